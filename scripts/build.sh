@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds one CMake preset (default: "default", into build/).
+# BRINDLEWICK_WERROR=ON turns warnings into errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+"$(dirname "$0")/deps.sh"
+cmake --preset "$preset" -DBRINDLEWICK_WERROR="${BRINDLEWICK_WERROR:-OFF}" >/dev/null
+cmake --build --preset "$preset"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Small path functions used to name pieces and to tidy the paths that enter the file list.
+// Each takes the separator, so both conventions can be exercised on any platform; the default
+// is the platform's own ("/" here, "\" on Windows).
+namespace bw {
+
+QChar platformSeparator();
+
+// The text after the last separator; all of p when it holds none.
+QString GetFileName(const QString& p, QChar sep = platformSeparator());
+// The text up to and including the last separator; "" when p holds none.
+QString GetFolderPath(const QString& p, QChar sep = platformSeparator());
+// The text before the last ".", unless that dot is the first character (".json" stays).
+QString RemoveExtension(const QString& s);
+// Collapses doubled separators. With "\": a leading run becomes exactly two (network share).
+// With "/": a leading run becomes one and every run collapses to one.
+QString CleanPath(const QString& p, QChar sep = platformSeparator());
+// True only for an existing folder; never fails.
+bool FolderExists(const QString& p);
+// True when a file or folder of that path exists; never fails.
+bool PathExists(const QString& p);
+
+} // namespace bw

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace bw {
+
+inline const QString kNoFilesMessage = QStringLiteral("No files added.");
+inline const QString kNoFolderMessage =
+    QStringLiteral("Folder does not exist. Please select another folder.");
+inline const QString kNoTagMessage = QStringLiteral("Please enter a tag.");
+inline const QString kBadFrequencyMessage =
+    QStringLiteral("x must be a whole number from 1 to 2147483647.");
+
+// The checks of "Start Splitting" in their order; the message of the first that fails.
+// saveBesideInput is "Save results in folder of original file"; x is nullopt when the
+// frequency text gave no usable number.
+std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInput,
+                                        const QString& outputFolder, const QString& tag,
+                                        std::optional<std::int64_t> x);
+
+// The frequency text as a number rounded half to even (2.5 gives 2, 3.5 gives 4), in the
+// user's locale or plain C notation; nullopt when it is no number or outside 1..2147483647.
+std::optional<std::int64_t> ParseFrequency(const QString& text);
+
+} // namespace bw
