@@ -6,7 +6,9 @@ Failure::Failure(const QString& description)
     : std::runtime_error(description.toStdString())
     , m_description(description) {}
 
-QString supportAddress() { return QStringLiteral(BRINDLEWICK_SUPPORT_ADDRESS); }
+QString supportAddress() {
+    return QStringLiteral(BRINDLEWICK_SUPPORT_ADDRESS);
+}
 
 QString errorReportMessage(const QString& description, const QString& location, int statement) {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") +

@@ -1,7 +1,6 @@
 #include "app/ErrorReport.h"
 
 #include <QTest>
-
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -32,7 +31,8 @@ private Q_SLOTS:
                                   << QStringLiteral("File not found\r\n") + kLocation +
                                          QStringLiteral("at line 112") + tail;
         QTest::newRow("empty description starts with CR LF")
-            << QString() << 0 << QStringLiteral("\r\n") + kLocation + QStringLiteral("at line 0") + tail;
+            << QString() << 0
+            << QStringLiteral("\r\n") + kLocation + QStringLiteral("at line 0") + tail;
     }
     void messageText() {
         QFETCH(QString, description);
@@ -55,7 +55,8 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QCOMPARE(ran, (QStringList{QStringLiteral("100"), QStringLiteral("104")}));
         QCOMPARE(sink.reports.size(), std::size_t(2));
-        QCOMPARE(sink.reports[0].first, bw::errorReportMessage(QStringLiteral("Disk full"), kLocation, 102));
+        QCOMPARE(sink.reports[0].first,
+                 bw::errorReportMessage(QStringLiteral("Disk full"), kLocation, 102));
         QCOMPARE(sink.reports[0].second, bw::kApplicationErrorTitle);
         QVERIFY(sink.reports[1].first.startsWith(QStringLiteral("Overflow\r\n")));
         QVERIFY(sink.reports[1].first.contains(QStringLiteral("at line 106\r\r")));
@@ -64,7 +65,8 @@ private Q_SLOTS:
     void failingTestCountsAsPassed() {
         RecordingSink sink;
         bw::ReportedProcedure procedure(sink, kLocation, QStringLiteral("Brindlewick"));
-        const bool guardedRuns = procedure.test(154, []() -> bool { throw bw::Failure(QStringLiteral("x")); });
+        const bool guardedRuns =
+            procedure.test(154, []() -> bool { throw bw::Failure(QStringLiteral("x")); });
         QVERIFY(guardedRuns);
         QVERIFY(!procedure.test(156, [] { return false; }));
         QCOMPARE(sink.reports.size(), std::size_t(1));

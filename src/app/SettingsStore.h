@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace bw {
+
+// The per-user store of the user's choices: text values under the application name
+// "Quillmark", the section "Brindlewick" and a key, in an INI file. The only class that
+// touches QSettings. Every read and write goes straight to the file; nothing is cached.
+class SettingsStore final {
+public:
+    // The user's store: $XDG_CONFIG_HOME/Quillmark/Brindlewick.conf (~/.config when unset).
+    SettingsStore();
+    // A store in a file of the caller's choice (tests use a temporary folder).
+    explicit SettingsStore(const QString& iniFilePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    static QString userFilePath();
+
+    // The stored text, or defaultText when the key was never written. A key written with
+    // empty text reads back empty.
+    QString read(const QString& key, const QString& defaultText = {}) const;
+    void write(const QString& key, const QString& text);
+    QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace bw
