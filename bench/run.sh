@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Compares brindlewick-split with the tools a user would otherwise pick, on the same generated
+# file in the same run, and measures its peak memory on a large input.
+#
+#   bench/run.sh                      full size: 300 MB, 15 MB and 1 GB inputs
+#   BENCH_SCALE=0.1 bench/run.sh      a tenth of every size, for a quick look
+#
+# Environment:
+#   BENCH_SCALE        factor for every record count (default 1)
+#   BENCH_CRLF=1       generate CR LF line ends instead of LF
+#   BENCH_DIR          folder in which the temporary work folder is made (default: $TMPDIR or /tmp)
+#   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
+#
+# Wall times are the best of 3 runs with a warm cache. Exit status 0 when every target is met.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+scale="${BENCH_SCALE:-1}"
+gen_flags=()
+[ "${BENCH_CRLF:-0}" = 1 ] && gen_flags+=(--crlf)
+
+if [ -n "${BRINDLEWICK_SPLIT:-}" ]; then
+    tool="$(realpath "$BRINDLEWICK_SPLIT")"
+else
+    "$root/scripts/build.sh" default >/dev/null
+    tool="$root/build/bin/brindlewick-split"
+fi
+[ -x "$tool" ] || { echo "no brindlewick-split at $tool" >&2; exit 2; }
+
+parent="${BENCH_DIR:-${TMPDIR:-/tmp}}"
+mkdir -p "$parent"
+work="$(mktemp -d "$parent/brindlewick-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+records() { python3 -c "import sys; print(max(1, round($1 * float(sys.argv[1]))))" "$scale"; }
+
+generate() { # RECORDS FILE
+    python3 "$root/bench/gen_people.py" "$1" "$2" "${gen_flags[@]}"
+    awk -v n="$1" -v b="$(stat -c %s "$2")" \
+        'BEGIN { printf "  input: %d records, %.1f MiB\n", n, b / 1048576 }'
+}
+
+now_ns() { date +%s%N; }
+
+# best_of_3 NAME COMMAND...: runs COMMAND three times inside a fresh empty folder $work/out
+# and sets best (seconds) and pieces (files written by the last run).
+best_of_3() {
+    local name="$1" start end elapsed
+    shift
+    best=""
+    for _ in 1 2 3; do
+        rm -rf "$work/out" && mkdir "$work/out"
+        start="$(now_ns)"
+        (cd "$work/out" && "$@" >/dev/null 2>"$work/stderr") ||
+            { echo "$name failed:" >&2; cat "$work/stderr" >&2; exit 2; }
+        end="$(now_ns)"
+        elapsed=$((end - start))
+        if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best="$elapsed"; fi
+    done
+    pieces="$(find "$work/out" -type f | wc -l)"
+    rm -rf "$work/out"
+    best="$(awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }')"
+    printf '  %-34s %8s s  (%s files)\n' "$name" "$best" "$pieces"
+}
+
+# expect_pieces COUNT: a run that writes the wrong pieces measures nothing; count it as missed.
+expect_pieces() {
+    if [ "$pieces" -ne "$1" ]; then
+        echo "  FAIL: expected $1 pieces, found $pieces"
+        failures=$((failures + 1))
+    fi
+}
+
+# compare OURS THEIRS THEIR_NAME: prints the ratio and PASS when ours is no slower.
+compare() {
+    local verdict
+    verdict="$(awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "PASS" : "FAIL" }')"
+    [ "$verdict" = PASS ] || failures=$((failures + 1))
+    awk -v a="$1" -v b="$2" -v n="$3" -v v="$verdict" \
+        'BEGIN { printf "  ratio ours / %s: %.2f  %s (target: no slower)\n", n, a / b, v }'
+}
+
+echo "brindlewick-split: $tool"
+echo "scale: $scale, line ends: $([ ${#gen_flags[@]} -gt 0 ] && echo 'CR LF' || echo LF)"
+
+n="$(records 2000000)"
+echo
+echo "1. $n records cut every 1000 tags, against split -l 7000"
+generate "$n" "$work/people.json"
+best_of_3 "brindlewick-split --every 1000" \
+    "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json"
+ours="$best"
+expect_pieces $(((n + 999) / 1000))
+best_of_3 "split -l 7000" split -l 7000 "$work/people.json"
+compare "$ours" "$best" split
+rm -f "$work/people.json"
+
+n="$(records 100000)"
+echo
+echo "2. $n records cut at every tag, against csplit"
+generate "$n" "$work/people.json"
+best_of_3 "brindlewick-split" "$tool" --quiet --tag firstName --out . "$work/people.json"
+ours="$best"
+expect_pieces "$n"
+best_of_3 "csplit /\"firstName\":/ {*}" \
+    csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
+compare "$ours" "$best" csplit
+rm -f "$work/people.json"
+
+n="$(records 6700000)"
+echo
+echo "3. Peak memory on $n records cut every 1000 tags"
+generate "$n" "$work/people.json"
+mkdir "$work/out"
+/usr/bin/time -v -o "$work/time" \
+    "$tool" --quiet --tag firstName --every 1000 --out "$work/out" "$work/people.json" >/dev/null
+rm -rf "$work/out" "$work/people.json"
+kib="$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")"
+verdict="$(awk -v k="$kib" 'BEGIN { print (k < 64 * 1024) ? "PASS" : "FAIL" }')"
+[ "$verdict" = PASS ] || failures=$((failures + 1))
+awk -v k="$kib" -v v="$verdict" \
+    'BEGIN { printf "  peak resident memory: %.1f MiB  %s (target: under 64 MiB)\n", k / 1024, v }'
+
+echo
+if [ "$failures" -eq 0 ]; then
+    echo "All targets met."
+else
+    echo "$failures target(s) missed."
+    exit 1
+fi
