@@ -1,0 +1,148 @@
+#include "split/PieceWriter.h"
+
+#include <QFile>
+#include <QSysInfo>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bw {
+
+namespace {
+
+constexpr qsizetype kBufferSize = qsizetype(1) << 20;
+
+QString systemError(int error, const QString& path) {
+    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
+}
+
+} // namespace
+
+PieceWriter::PieceWriter(bool unicodeText)
+    : m_unicode(unicodeText)
+    , m_buf(std::make_unique<char[]>(std::size_t(kBufferSize))) {}
+
+PieceWriter::~PieceWriter() {
+    abandon();
+}
+
+void PieceWriter::open(const QString& path) {
+    abandon();
+    m_path = path;
+    m_used = 0;
+    m_flushed = 0;
+    m_closeStart = -1;
+    m_fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw PieceWriteFailure(148, systemError(errno, path));
+    if (m_unicode)
+        append("\xFF\xFE", 2);
+    appendAscii("[\r\n", 3);
+    m_openEnd = m_used;
+    appendAscii("{\r\n", 3);
+    m_braceEnd = m_used;
+}
+
+void PieceWriter::writeLine(QByteArrayView line) {
+    append(line.data(), line.size());
+    appendAscii("\r\n", 2);
+}
+
+void PieceWriter::writeLine(QStringView line) {
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    } else {
+        for (const QChar c : line) {
+            char unit[2];
+            qToLittleEndian(c.unicode(), unit);
+            append(unit, 2);
+        }
+    }
+    appendAscii("\r\n", 2);
+}
+
+void PieceWriter::close() {
+    m_closeStart = m_flushed + m_used;
+    appendAscii("}\r\n", 3);
+    appendAscii("]", 1);
+    flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        throw PieceWriteFailure(184, systemError(errno, m_path));
+}
+
+void PieceWriter::abandon() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void PieceWriter::append(const char* bytes, qsizetype size) {
+    if (m_used + size > kBufferSize) {
+        flush();
+        if (size > kBufferSize) { // a line longer than the buffer goes straight out
+            const char* saved = bytes;
+            qsizetype left = size;
+            while (left > 0) {
+                const ssize_t n = ::write(m_fd, saved, std::size_t(left));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    fail(statementAt(m_flushed), n < 0 ? errno : ENOSPC);
+                saved += n;
+                left -= n;
+                m_flushed += n;
+            }
+            m_used = 0;
+            return;
+        }
+    }
+    std::memcpy(m_buf.get() + m_used, bytes, std::size_t(size));
+    m_used += size;
+}
+
+void PieceWriter::appendAscii(const char* text, qsizetype size) {
+    if (!m_unicode) {
+        append(text, size);
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char unit[2] = {text[i], 0};
+        append(unit, 2);
+    }
+}
+
+void PieceWriter::flush() {
+    qsizetype done = 0;
+    while (done < m_used) {
+        const ssize_t n = ::write(m_fd, m_buf.get() + done, std::size_t(m_used - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(statementAt(m_flushed), n < 0 ? errno : ENOSPC);
+        done += n;
+        m_flushed += n;
+    }
+    m_used = 0;
+}
+
+int PieceWriter::statementAt(qint64 offset) const {
+    if (offset < m_openEnd)
+        return 148;
+    if (offset < m_braceEnd)
+        return 150;
+    if (m_closeStart < 0 || offset < m_closeStart)
+        return 164;
+    return offset < m_closeStart + (m_unicode ? 6 : 3) ? 182 : 184;
+}
+
+void PieceWriter::fail(int statement, int error) {
+    abandon();
+    throw PieceWriteFailure(statement, systemError(error, m_path));
+}
+
+} // namespace bw

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+namespace bw {
+
+// A piece that could not be created or written, with the number of the statement whose write
+// failed: 148 the opening "[" (creating the file), 150 "{", 164 a line, 182 "}", 184 "]".
+class PieceWriteFailure final : public Failure {
+public:
+    PieceWriteFailure(int statement, const QString& description)
+        : Failure(description)
+        , m_statement(statement) {}
+    int statement() const { return m_statement; }
+
+private:
+    int m_statement;
+};
+
+// Writes one piece at a time through a single buffered stream, opened at the piece's start and
+// closed at its end. The bytes are those of writing "[", "{", every line and "}", "]" each with
+// its own open-write-close: UTF-16LE with FF FE for unicode text, the line bytes unchanged
+// otherwise, CR LF after every line.
+class PieceWriter final {
+public:
+    explicit PieceWriter(bool unicodeText);
+    ~PieceWriter();
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    void open(const QString& path); // creates or replaces path; writes the opening lines
+    void writeLine(QByteArrayView line);
+    void writeLine(QStringView line);
+    void close(); // writes the closing lines and closes the file
+    bool isOpen() const { return m_fd >= 0; }
+    // Closes without the closing lines and without reporting, after a failure.
+    void abandon();
+
+private:
+    void append(const char* bytes, qsizetype size);
+    void appendAscii(const char* text, qsizetype size);
+    void flush();
+    int statementAt(qint64 offset) const;
+    [[noreturn]] void fail(int statement, int error);
+
+    bool m_unicode;
+    int m_fd = -1;
+    QString m_path;
+    std::unique_ptr<char[]> m_buf;
+    qsizetype m_used = 0;
+    qint64 m_flushed = 0;     // bytes of the piece already on disk
+    qint64 m_openEnd = 0;     // end of the "[" line (and mark)
+    qint64 m_braceEnd = 0;    // end of the "{" line
+    qint64 m_closeStart = -1; // start of the "}" line, once written
+};
+
+} // namespace bw

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Reading input text by its byte-order mark, and writing output text in the matching encoding.
+// What the mark tells travels with the caller in a TextKind instead of living in module state,
+// so reading one file can never change how another is written.
+namespace bw {
+
+enum class TextEncoding {
+    Plain,   // no mark: the bytes pass through unchanged, lines end at CR LF or LF
+    Utf8,    // EF BB BF: lines end at CR LF only
+    Utf16LE, // FF FE
+    Utf16BE, // FE FF
+    Utf32LE, // FF FE 00 00
+    Utf32BE, // 00 00 FE FF
+};
+
+struct TextKind {
+    // A UTF-16 or UTF-32 mark: the text is decoded, and the pieces are UTF-16LE with FF FE.
+    bool isUnicodeText = false;
+    // The UTF-8 mark: the text is split at CR LF only and written as UTF-8 without the mark.
+    bool isUtf8Text = false;
+    TextEncoding encoding = TextEncoding::Plain;
+    int markLength = 0; // bytes of the mark at the start of the file
+};
+
+// Classifies a file by its first bytes. Throws Failure when the file is missing or unreadable.
+TextKind DetectUnicode(const QString& path);
+
+// All lines of a small file, decoded (text without a mark is taken as UTF-8). Throws Failure.
+// The splitter streams instead (LineReader.h); this whole-file form serves small callers.
+QStringList ReadFileLines(const QString& path, TextKind* kind = nullptr);
+
+// Writes text to path: mode 1 or less creates or replaces the file, anything greater appends
+// (creating a missing file). unicodeText selects UTF-16LE, with FF FE at the start of a file
+// that this call creates or replaces; otherwise UTF-8 without a mark. Throws Failure.
+void WriteTextToFile(const QString& text, const QString& path, int mode, bool unicodeText);
+
+} // namespace bw

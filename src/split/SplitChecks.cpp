@@ -1,0 +1,39 @@
+#include "split/SplitChecks.h"
+
+#include "split/PathFunctions.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace bw {
+
+std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInput,
+                                        const QString& outputFolder, const QString& tag,
+                                        std::optional<std::int64_t> x) {
+    if (fileCount <= 0)
+        return kNoFilesMessage;
+    if (!saveBesideInput && !FolderExists(outputFolder))
+        return kNoFolderMessage;
+    if (tag.isEmpty())
+        return kNoTagMessage;
+    if (!x || *x < 1 || *x > 2147483647)
+        return kBadFrequencyMessage;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ParseFrequency(const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = QLocale::system().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    // The default rounding mode sends halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+    const double rounded = std::nearbyint(value);
+    if (rounded < 1.0 || rounded > 2147483647.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
+}
+
+} // namespace bw

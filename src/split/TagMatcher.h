@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringMatcher>
+#include <QStringView>
+
+namespace bw {
+
+// Finds the tag pattern (a double quote, the tag exactly as typed, a double quote and a colon)
+// in a line, without regard to letter case for every letter and exact otherwise. Lines come as
+// bytes (taken as UTF-8) or as decoded text.
+class TagMatcher final {
+public:
+    // Recompiles only when the tag text changed.
+    void setTag(const QString& tag);
+    bool matches(QByteArrayView line) const;
+    bool matches(QStringView line) const;
+
+    static bool hasColon(QByteArrayView line);
+    static bool hasColon(QStringView line);
+
+private:
+    bool asciiSearch(QByteArrayView line, const char* colon) const;
+
+    QString m_tag;
+    bool m_compiled = false;
+    QStringMatcher m_matcher; // the pattern, case-insensitive
+    QByteArray m_asciiFolded; // the folded pattern when it is ASCII, else empty
+};
+
+} // namespace bw
