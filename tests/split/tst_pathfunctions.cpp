@@ -1,0 +1,140 @@
+#include "split/PathFunctions.h"
+#include "split/TagSplitter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestPathFunctions final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void nameParts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("folderPath");
+        const QChar bs = u'\\';
+        const QChar sl = u'/';
+        QTest::newRow("backslash path")
+            << uR"(C:\data\people.json)"_s << bs << u"people.json"_s << uR"(C:\data\)"_s;
+        QTest::newRow("slash path")
+            << u"/home/ann/people.json"_s << sl << u"people.json"_s << u"/home/ann/"_s;
+        QTest::newRow("no separator") << u"people.json"_s << bs << u"people.json"_s << QString();
+        QTest::newRow("ends with separator") << u"/data/"_s << sl << QString() << u"/data/"_s;
+        QTest::newRow("other convention is text") << uR"(a\b/c)"_s << bs << u"b/c"_s << u"a\\"_s;
+        QTest::newRow("empty") << QString() << sl << QString() << QString();
+    }
+    void nameParts() {
+        QFETCH(QString, path);
+        QFETCH(QChar, sep);
+        QFETCH(QString, fileName);
+        QFETCH(QString, folderPath);
+        QCOMPARE(bw::GetFileName(path, sep), fileName);
+        QCOMPARE(bw::GetFolderPath(path, sep), folderPath);
+    }
+
+    void removeExtension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one extension") << u"people.json"_s << u"people"_s;
+        QTest::newRow("last dot only") << u"a.b.json"_s << u"a.b"_s;
+        QTest::newRow("no extension") << u"people"_s << u"people"_s;
+        QTest::newRow("only dot first") << u".json"_s << u".json"_s;
+        QTest::newRow("dot at position two") << u"a.json"_s << u"a"_s;
+        QTest::newRow("trailing dot") << u"people."_s << u"people"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void removeExtension() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(bw::RemoveExtension(name), expected);
+    }
+
+    void cleanPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<QString>("expected");
+        const QChar bs = u'\\';
+        const QChar sl = u'/';
+        QTest::newRow("\\ doubled inside") << uR"(C:\out\\people)"_s << bs << uR"(C:\out\people)"_s;
+        QTest::newRow("\\ three become two") << uR"(C:\a\\\b)"_s << bs << uR"(C:\a\\b)"_s;
+        QTest::newRow("\\ four become two") << uR"(C:\a\\\\b)"_s << bs << uR"(C:\a\\b)"_s;
+        QTest::newRow("\\ one leading becomes two") << uR"(\share\x)"_s << bs << uR"(\\share\x)"_s;
+        QTest::newRow("\\ leading run becomes two") << uR"(\\\\srv\x)"_s << bs << uR"(\\srv\x)"_s;
+        QTest::newRow("\\ network share")
+            << uR"(\\srv\share\\people)"_s << bs << uR"(\\srv\share\people)"_s;
+        QTest::newRow("\\ only separators") << uR"(\\\)"_s << bs << uR"(\\)"_s;
+        QTest::newRow("\\ clean stays") << uR"(C:\out\people)"_s << bs << uR"(C:\out\people)"_s;
+        QTest::newRow("\\ slashes untouched") << u"a//b"_s << bs << u"a//b"_s;
+        QTest::newRow("/ doubled inside") << u"/out//people"_s << sl << u"/out/people"_s;
+        QTest::newRow("/ three become one") << u"a///b"_s << sl << u"a/b"_s;
+        QTest::newRow("/ leading run becomes one") << u"///srv/x"_s << sl << u"/srv/x"_s;
+        QTest::newRow("/ two leading become one") << u"//srv/share//x"_s << sl << u"/srv/share/x"_s;
+        QTest::newRow("/ only separators") << u"///"_s << sl << u"/"_s;
+        QTest::newRow("/ relative") << u"data//people"_s << sl << u"data/people"_s;
+        QTest::newRow("empty") << QString() << sl << QString();
+    }
+    void cleanPath() {
+        QFETCH(QString, path);
+        QFETCH(QChar, sep);
+        QFETCH(QString, expected);
+        QCOMPARE(bw::CleanPath(path, sep), expected);
+    }
+
+    void existence() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(u"people.json"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString missing = dir.filePath(u"missing"_s);
+
+        QVERIFY(bw::FolderExists(dir.path()));
+        QVERIFY(bw::PathExists(dir.path()));
+        QVERIFY(!bw::FolderExists(file));
+        QVERIFY(bw::PathExists(file));
+        QVERIFY(!bw::FolderExists(missing));
+        QVERIFY(!bw::PathExists(missing));
+        QVERIFY(!bw::FolderExists(QString()));
+        QVERIFY(!bw::PathExists(QString()));
+        QVERIFY(!bw::FolderExists(u"not a path \n*?"_s));
+    }
+
+    void outputNames_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("beside input")
+            << u"/data/"_s << u"/data/people.json"_s << qint64(1) << u"/data/people_split1.json"_s;
+        QTest::newRow("chosen folder")
+            << u"/out"_s << u"/data/people.json"_s << qint64(2) << u"/out/people_split2.json"_s;
+        QTest::newRow("folder ending in separator")
+            << u"/out/"_s << u"/data/people.json"_s << qint64(3) << u"/out/people_split3.json"_s;
+        QTest::newRow("two dots") << u"/d/"_s << u"/d/a.b.json"_s << qint64(1)
+                                  << u"/d/a.b_split1.json"_s;
+        QTest::newRow("only a dot")
+            << u"/d/"_s << u"/d/.json"_s << qint64(1) << u"/d/.json_split1.json"_s;
+        QTest::newRow("no extension")
+            << u"/d/"_s << u"/d/people"_s << qint64(1) << u"/d/people_split1.json"_s;
+        QTest::newRow("tenth, no leading zero")
+            << u"/d/"_s << u"/d/data.json"_s << qint64(10) << u"/d/data_split10.json"_s;
+        QTest::newRow("relative input, no folder")
+            << QString() << u"people.json"_s << qint64(1) << u"people_split1.json"_s;
+        QTest::newRow("beyond 16 bits")
+            << u"/d"_s << u"/d/p.json"_s << qint64(40000) << u"/d/p_split40000.json"_s;
+    }
+    void outputNames() {
+        QFETCH(QString, folder);
+        QFETCH(QString, input);
+        QFETCH(qint64, number);
+        QFETCH(QString, expected);
+        QCOMPARE(bw::PiecePath(bw::OutputBase(folder, input), number), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPathFunctions)
+#include "tst_pathfunctions.moc"

@@ -1,0 +1,425 @@
+#include "SplitTestSupport.h"
+#include "split/RFTSFSO.h"
+#include "split/TagSplitter.h"
+
+#include <QDir>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using bw::test::readBytes;
+using bw::test::RecordingControls;
+using bw::test::writeBytes;
+using Lines = QList<QByteArray>;
+using Range = std::pair<int, int>; // first and last line of a piece
+using Ranges = QList<Range>;
+
+namespace {
+
+// A JSON array of three seven-line person objects: 23 lines, the tag firstName on 2, 9, 16.
+Lines people() {
+    Lines lines{"["_ba};
+    const char* names[] = {"Ann", "Bob", "Cy"};
+    for (int i = 0; i < 3; ++i) {
+        lines << "  {"_ba
+              << "    \"firstName\": \""_ba + names[i] + "\","_ba
+              << "    \"lastName\": \"Lee\","_ba
+              << "    \"age\": 4"_ba + QByteArray::number(i) + ","_ba
+              << "    \"city\": \"Oslo\","_ba
+              << "    \"zip\": \"0150\""_ba << (i < 2 ? "  },"_ba : "  }"_ba);
+    }
+    lines << "]"_ba;
+    return lines;
+}
+
+QByteArray joined(const Lines& lines, const QByteArray& lineBreak) {
+    QByteArray bytes;
+    for (const QByteArray& line : lines)
+        bytes += line + lineBreak;
+    return bytes;
+}
+
+QByteArray piece(const Lines& lines) {
+    return "[\r\n{\r\n"_ba + joined(lines, "\r\n"_ba) + "}\r\n]"_ba;
+}
+
+Lines pieceContents(const Lines& lines, const Ranges& ranges) {
+    Lines pieces;
+    for (const auto& [first, last] : ranges)
+        pieces << piece(lines.mid(first, last - first + 1));
+    return pieces;
+}
+
+QByteArray utf16Piece(const QStringList& lines) {
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(u"[\r\n{\r\n"_s + lines.join(u"\r\n"_s) + u"\r\n}\r\n]"_s);
+}
+
+} // namespace
+
+class TestTagSplitter final : public QObject {
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString input(const QByteArray& bytes, const QString& name = u"people.json"_s) const {
+        const QString file = path(name);
+        writeBytes(file, bytes);
+        return file;
+    }
+    // Every piece of base written so far, in number order.
+    Lines writtenPieces(const QString& base = u"people"_s) const {
+        Lines pieces;
+        for (int n = 1; QFile::exists(path(base + u"_split"_s + QString::number(n) + u".json"_s));
+             ++n)
+            pieces << readBytes(path(base + u"_split"_s + QString::number(n) + u".json"_s));
+        return pieces;
+    }
+    QStringList allFiles() const {
+        return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init() { m_dir = new QTemporaryDir; }
+    void cleanup() {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void workedExample_data() {
+        QTest::addColumn<QByteArray>("lineBreak");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<qint64>("x");
+        QTest::addColumn<Ranges>("ranges");
+        for (const QByteArray& lineBreak : {"\r\n"_ba, "\n"_ba}) {
+            const QByteArray ends = lineBreak == "\n" ? "LF"_ba : "CR LF"_ba;
+            const auto row = [&](const char* name, const QString& tag, qint64 x, Ranges ranges) {
+                QTest::newRow(ends + ", " + name) << lineBreak << tag << x << ranges;
+            };
+            row("x = 1", u"firstName"_s, 1, {{2, 8}, {9, 15}, {16, 21}});
+            row("x = 2", u"firstName"_s, 2, {{2, 15}, {16, 21}});
+            row("x = 3", u"firstName"_s, 3, {{2, 21}});
+            row("tag found nowhere", u"middleName"_s, 1, {{2, 21}});
+            row("any letter case", u"FIRSTNAME"_s, 1, {{2, 8}, {9, 15}, {16, 21}});
+            row("largest x", u"firstName"_s, 2147483647, {{2, 21}});
+        }
+    }
+    void workedExample() {
+        QFETCH(QByteArray, lineBreak);
+        QFETCH(QString, tag);
+        QFETCH(qint64, x);
+        QFETCH(Ranges, ranges);
+        const QString file = input(joined(people(), lineBreak));
+        RecordingControls controls(tag);
+        const bw::CutOutcome outcome = bw::CutFile(file, x, controls);
+
+        const Lines expected = pieceContents(people(), ranges);
+        QCOMPARE(writtenPieces(), expected);
+        QCOMPARE(outcome.pieces, qint64(expected.size()));
+        QVERIFY(!outcome.failed);
+        QVERIFY(!outcome.stopped);
+        QVERIFY(controls.failures.empty());
+        QCOMPARE(allFiles().size(), expected.size() + 1);
+    }
+
+    // Small inputs: each gives exactly the listed pieces.
+    void cutting_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<qint64>("x");
+        QTest::addColumn<Lines>("pieces");
+        const QString t = u"firstName"_s;
+        const QByteArray oneLine = R"([{"firstName":"Ann","age":4},{"firstName":"Bob"}])"_ba;
+        QTest::newRow("single line, x = 1") << oneLine << t << qint64(1) << Lines{piece({oneLine})};
+        QTest::newRow("single line, x = 5") << oneLine << t << qint64(5) << Lines{piece({oneLine})};
+        QTest::newRow("empty file")
+            << QByteArray() << t << qint64(1) << Lines{"[\r\n{\r\n\r\n}\r\n]"_ba};
+        QTest::newRow("no colon: only the last line")
+            << "[\n{\n}\n]\n"_ba << t << qint64(1) << Lines{piece({"]"_ba})};
+        QTest::newRow("UTF-8 mark with LF ends is one line")
+            << "\xEF\xBB\xBF[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba << t
+            << qint64(1)
+            << Lines{piece({"[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba})};
+        QTest::newRow("UTF-8 mark with CR LF ends")
+            << "\xEF\xBB\xBF[\r\n\"firstName\": 1,\r\n\"firstName\": 2\r\n]\r\n"_ba << t
+            << qint64(1)
+            << Lines{piece({"\"firstName\": 1,"_ba}), piece({"\"firstName\": 2"_ba, "]"_ba})};
+        // Two tags within five lines, x = 1: every piece begins where the last one closed.
+        const QByteArray close = "[\n\"firstName\": 1,\n\"firstName\": 2,\n\"a\": 3,\n"
+                                 "\"firstName\": 4,\n\"b\": 5\n]\n"_ba;
+        QTest::newRow("tags within five lines finish")
+            << close << t << qint64(1)
+            << Lines{piece({"\"firstName\": 1,"_ba}),
+                     piece({"\"firstName\": 2,"_ba, "\"a\": 3,"_ba}),
+                     piece({"\"firstName\": 4,"_ba, "\"b\": 5"_ba})};
+        QTest::newRow("x = 2, second tag near the close")
+            << "[\n\"firstName\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n"
+               "\"firstName\": 2,\n\"a\": 2,\n\"firstName\": 3,\n\"z\": 0\n]"_ba
+            << t << qint64(2)
+            << Lines{
+                   piece({"\"firstName\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba,
+                          "\"a\": 1,"_ba, "\"a\": 1,"_ba, "\"firstName\": 2,"_ba, "\"a\": 2,"_ba}),
+                   piece({"\"firstName\": 3,"_ba, "\"z\": 0"_ba})};
+        QTest::newRow("tag on the last line is not written")
+            << "[\n\"firstName\": 1\n\"firstName\": 2"_ba << t << qint64(1)
+            << Lines{piece({"\"firstName\": 1"_ba})};
+        QTest::newRow("a line holding the pattern twice counts once")
+            << "[\n{\"firstName\": 1, \"firstName\": 2}\n\"a\": 0\n{\"firstName\": 3}\n]"_ba << t
+            << qint64(1)
+            << Lines{piece({"{\"firstName\": 1, \"firstName\": 2}"_ba, "\"a\": 0"_ba}),
+                     piece({"{\"firstName\": 3}"_ba})};
+        const QByteArray spaced = "[\n\"firstName\": 0,\n\"firstName\" : 1,\nfirstName: 2,\n"
+                                  "\"FirstName\": 3,\n\"firstName \": 4,\n\"FIRSTNAME \": 5,\n"
+                                  "\"z\": 0\n]"_ba;
+        QTest::newRow("no space before the colon, bare word no match")
+            << spaced << t << qint64(1)
+            << Lines{piece({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba}),
+                     piece({"\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba,
+                            "\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
+        QTest::newRow("trailing space in the tag")
+            << spaced << u"firstName "_s << qint64(1)
+            << Lines{piece({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba,
+                            "\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba}),
+                     piece({"\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
+        const QByteArray accents = "[\n\"pr\xC3\xA9nom\": 1,\n\"PR\xC3\x89NOM\": 2,\n"
+                                   "\"PRENOM\": 3,\n]"_ba;
+        QTest::newRow("letters beyond ASCII ignore case")
+            << accents << u"prénom"_s << qint64(1)
+            << Lines{piece({"\"pr\xC3\xA9nom\": 1,"_ba}),
+                     piece({"\"PR\xC3\x89NOM\": 2,"_ba, "\"PRENOM\": 3,"_ba})};
+        QTest::newRow("Kelvin sign folds to k")
+            << "[\n\"k\": 0,\n\"\xE2\x84\xAA\": 1,\n]"_ba << u"K"_s << qint64(1)
+            << Lines{piece({"\"k\": 0,"_ba}), piece({"\"\xE2\x84\xAA\": 1,"_ba})};
+        QTest::newRow("bytes pass through unchanged")
+            << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
+            << t << qint64(1)
+            << Lines{piece({"\"firstName\": \"\xFF\xC0\x80\","_ba, "\"a\": \"x\ry\","_ba}),
+                     piece({"\"firstName\": 2"_ba})};
+    }
+    void cutting() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, tag);
+        QFETCH(qint64, x);
+        QFETCH(Lines, pieces);
+        RecordingControls controls(tag);
+        const bw::CutOutcome outcome = bw::CutFile(input(bytes), x, controls);
+        QCOMPARE(writtenPieces(), pieces);
+        QCOMPARE(outcome.pieces, qint64(pieces.size()));
+        QVERIFY(controls.failures.empty());
+    }
+
+    void unicodeInputGivesUtf16Pieces_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-16LE") << int(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16BE") << int(QStringConverter::Utf16BE);
+        QTest::newRow("UTF-32LE") << int(QStringConverter::Utf32LE);
+        QTest::newRow("UTF-32BE") << int(QStringConverter::Utf32BE);
+    }
+    void unicodeInputGivesUtf16Pieces() {
+        QFETCH(int, encoding);
+        const QStringList text{u"["_s,
+                               u"\"prénom\": \"Zoë\","_s,
+                               u"\"a\": 1\r2,"_s,
+                               u"\"PRÉNOM\": \"Åsa\""_s,
+                               u"\"b\": \U0001F600"_s,
+                               u"]"_s};
+        QStringEncoder encoder(QStringConverter::Encoding(encoding),
+                               QStringConverter::Flag::WriteBom);
+        const QString file = input(encoder.encode(text.join(u"\n"_s) + u"\n"_s));
+        RecordingControls controls(u"PRÉnom"_s);
+        const bw::CutOutcome outcome = bw::CutFile(file, 1, controls);
+
+        const Lines expected{utf16Piece(text.mid(1, 2)), utf16Piece(text.mid(3, 2))};
+        QCOMPARE(writtenPieces(), expected);
+        QCOMPARE(outcome.pieces, qint64(2));
+
+        // The same bytes as writing each line with its own open, write and close.
+        const QString reference = path(u"reference.json"_s);
+        bw::WriteTextToFile(u"[\r\n"_s, reference, 1, true);
+        bw::WriteTextToFile(u"{\r\n"_s, reference, 2, true);
+        for (const QString& line : text.mid(1, 2))
+            bw::WriteTextToFile(line + u"\r\n"_s, reference, 2, true);
+        bw::WriteTextToFile(u"}\r\n"_s, reference, 2, true);
+        bw::WriteTextToFile(u"]"_s, reference, 2, true);
+        QCOMPARE(readBytes(reference), expected[0]);
+    }
+
+    void plainInputAfterUnicodeInputIsPlain() {
+        RecordingControls controls(u"firstName"_s);
+        QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        bw::CutFile(input(encoder.encode(u"\"firstName\": 1\n]"_s), u"wide.json"_s), 1, controls);
+        bw::CutFile(input("\"firstName\": 1\n]"_ba, u"narrow.json"_s), 1, controls);
+        QCOMPARE(readBytes(path(u"wide_split1.json"_s)), utf16Piece({u"\"firstName\": 1"_s}));
+        QCOMPARE(readBytes(path(u"narrow_split1.json"_s)), piece({"\"firstName\": 1"_ba}));
+    }
+
+    void outputNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("two dots") << u"a.b.json"_s << u"a.b_split1.json"_s;
+        QTest::newRow("only a dot") << u".json"_s << u".json_split1.json"_s;
+        QTest::newRow("no extension") << u"people"_s << u"people_split1.json"_s;
+    }
+    void outputNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(input(joined(people(), "\n"_ba), name), 3, controls).pieces, 1);
+        QCOMPARE(allFiles(), (QStringList{name, first}));
+    }
+
+    void tenthPieceFollowsNinth() {
+        Lines lines{"["_ba};
+        for (int i = 1; i <= 10; ++i)
+            lines << "{\"firstName\": " + QByteArray::number(i) + "},";
+        lines << "]"_ba;
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(input(joined(lines, "\n"_ba), u"data.json"_s), 1, controls).pieces,
+                 10);
+        QCOMPARE(readBytes(path(u"data_split9.json"_s)), piece({lines[9]}));
+        QCOMPARE(readBytes(path(u"data_split10.json"_s)), piece({lines[10]}));
+        QVERIFY(!QFile::exists(path(u"data_split11.json"_s)));
+        QVERIFY(!QFile::exists(path(u"data_split010.json"_s)));
+    }
+
+    void chosenFolder() {
+        QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
+        RecordingControls controls(u"firstName"_s);
+        controls.folder = path(u"out/"_s);
+        bw::CutFile(input(joined(people(), "\n"_ba)), 2, controls);
+        QCOMPARE(QDir(path(u"out"_s)).entryList(QDir::Files, QDir::Name),
+                 (QStringList{u"people_split1.json"_s, u"people_split2.json"_s}));
+    }
+
+    // More lines than a 16-bit position can reach, with more pieces than a 16-bit count.
+    void longFileReachesItsEnd() {
+        Lines lines{"["_ba};
+        for (int i = 1; i <= 40000; ++i)
+            lines << "\"firstName\": " + QByteArray::number(i) + ",";
+        lines << "]"_ba;
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\r\n"_ba)), 1, controls);
+        QCOMPARE(outcome.pieces, 40000);
+        QCOMPARE(readBytes(path(u"people_split33000.json"_s)), piece({lines[33000]}));
+        QCOMPARE(readBytes(path(u"people_split40000.json"_s)), piece({lines[40000]}));
+        QVERIFY(!QFile::exists(path(u"people_split40001.json"_s)));
+    }
+
+    void unreadableInputIsReportedOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // "<none>": nothing there, "<dir>": a folder
+        QTest::newRow("missing") << u"missing.json"_s << "<none>"_ba;
+        QTest::newRow("a folder") << u"folder.json"_s << "<dir>"_ba;
+        QTest::newRow("UTF-8 mark and nothing else") << u"mark.json"_s << "\xEF\xBB\xBF"_ba;
+    }
+    void unreadableInputIsReportedOnce() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        if (bytes == "<dir>")
+            QVERIFY(QDir(m_dir->path()).mkpath(name));
+        else if (bytes != "<none>")
+            input(bytes, name);
+        const QStringList before = allFiles();
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(path(name), 1, controls);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 132);
+        QVERIFY(!controls.failures[0].second.isEmpty());
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 0);
+        QCOMPARE(allFiles(), before);
+    }
+
+    void uncreatablePieceSkipsTheRest() {
+        RecordingControls controls(u"firstName"_s);
+        controls.folder = path(u"no/such/folder"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 148);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 0);
+        QCOMPARE(controls.fractions.size(), std::size_t(1)); // no second piece was begun
+    }
+
+    // A full device: the second piece cannot be written, the third is never begun.
+    void unwritablePieceSkipsTheRest() {
+        if (!QFile::exists(u"/dev/full"_s))
+            QSKIP("needs /dev/full");
+        QVERIFY(QFile::link(u"/dev/full"_s, path(u"people_split2.json"_s)));
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 148);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 1);
+        QCOMPARE(readBytes(path(u"people_split1.json"_s)), pieceContents(people(), {{2, 8}})[0]);
+        QVERIFY(!QFile::exists(path(u"people_split3.json"_s)));
+    }
+
+    void stopAtPieceStartLeavesTheRest() {
+        RecordingControls controls(u"firstName"_s);
+        controls.onYield = [](int number) { return number < 2; };
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        QVERIFY(outcome.stopped);
+        QVERIFY(!outcome.failed);
+        QCOMPARE(outcome.pieces, 1);
+        QCOMPARE(writtenPieces(), pieceContents(people(), {{2, 8}}));
+    }
+
+    // A long piece gives the controls a turn part-way; stopping there closes it cleanly.
+    void stopInsideALongPieceClosesIt() {
+        Lines lines{"["_ba, "\"firstName\": 0,"_ba};
+        for (int i = 0; i < 400000; ++i)
+            lines << "    \"value\": " + QByteArray::number(i) + ",";
+        lines << "]"_ba;
+        RecordingControls controls(u"firstName"_s);
+        controls.onYield = [](int number) { return number < 2; };
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.pieces, 1);
+        QCOMPARE(controls.fractions.size(), std::size_t(2));
+        QVERIFY(controls.fractions[1] > 0.0 && controls.fractions[1] < 1.0);
+        const QByteArray written = readBytes(path(u"people_split1.json"_s));
+        QVERIFY(written.startsWith("[\r\n{\r\n\"firstName\": 0,\r\n"));
+        QVERIFY(written.endsWith(",\r\n}\r\n]"));
+        QVERIFY(written.size() < joined(lines, "\r\n"_ba).size());
+    }
+
+    void progressRisesPieceByPiece() {
+        RecordingControls controls(u"firstName"_s);
+        bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        QCOMPARE(controls.fractions.size(), std::size_t(3));
+        QVERIFY(std::is_sorted(controls.fractions.begin(), controls.fractions.end()));
+        QVERIFY(controls.fractions.front() >= 0.0 && controls.fractions.back() < 1.0);
+    }
+
+    // The tag is read when the file starts and after every turn of the controls, and only then.
+    void tagIsReadAfreshAfterAYield() {
+        const Lines lines{"["_ba,         "\"a\": 1,"_ba, "\"b\": 1,"_ba, "\"a\": 2,"_ba,
+                          "\"b\": 2,"_ba, "\"a\": 3,"_ba, "\"b\": 3,"_ba, "]"_ba};
+        RecordingControls controls(u"a"_s);
+        controls.onYield = [&controls](int number) {
+            if (number == 2)
+                controls.tagText = u"B"_s;
+            return true;
+        };
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        QCOMPARE(writtenPieces(), pieceContents(lines, {{1, 2}, {3, 5}, {6, 6}}));
+        QCOMPARE(outcome.pieces, 3);
+        QCOMPARE(controls.tagReads, 1 + int(controls.fractions.size()));
+    }
+
+    void frequencyBelowOneWritesNothing() {
+        RecordingControls controls(u"firstName"_s);
+        const QString file = input(joined(people(), "\n"_ba));
+        const bw::CutOutcome outcome = bw::CutFile(file, 0, controls);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 0);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(allFiles(), QStringList{u"people.json"_s});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTagSplitter)
+#include "tst_tagsplitter.moc"
