@@ -21,9 +21,7 @@ QString BesideProgram(const QString& fileName) {
 
 WindowPointer::WindowPointer(QWidget* window)
     : QObject(window)
-    , m_window(window) {
-    loadHandImage(BesideProgram(QStringLiteral("HAND-M.CUR")));
-}
+    , m_window(window) {}
 
 void WindowPointer::setMode(Mode mode) {
     m_mode = mode;

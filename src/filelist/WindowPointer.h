@@ -26,7 +26,7 @@ class WindowPointer final : public QObject {
 public:
     enum Mode { Default = 0, Busy = 11, Hand = 99 };
 
-    // Loads the hand image "HAND-M.CUR" from beside the program when it is there.
+    // The hand is Qt's pointing hand until start-up loads the image "HAND-M.CUR".
     explicit WindowPointer(QWidget* window);
 
     Mode mode() const { return m_mode; }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -113,8 +112,6 @@ private Q_SLOTS:
     }
 
     void handPointerWithoutImage() {
-        if (QFileInfo::exists(bw::BesideProgram(QStringLiteral("HAND-M.CUR"))))
-            QSKIP("a HAND-M.CUR lies beside the test program");
         Window w;
         hover(w.button);
         QCOMPARE(w.window.cursor().shape(), Qt::PointingHandCursor);
