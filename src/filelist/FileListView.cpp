@@ -34,7 +34,9 @@ FileListView::FileListView(QWidget* parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A column wider than the list scrolls sideways instead of being squeezed.
+    // Long paths are cut off at the column's edge; widening the column past the list's edge
+    // makes the list scroll sideways instead of squeezing the column.
+    setTextElideMode(Qt::ElideNone);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -99,6 +99,7 @@ private Q_SLOTS:
         QCOMPARE(list->dragDropMode(), QAbstractItemView::DropOnly);
         // The column is wider than the list and can be widened further: the list scrolls.
         QVERIFY(!list->header()->stretchLastSection());
+        QCOMPARE(list->textElideMode(), Qt::ElideNone);
         QVERIFY(list->horizontalScrollBar()->maximum() > 0);
 
         for (int i = 0; i < 3; ++i)
