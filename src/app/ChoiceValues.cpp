@@ -1,0 +1,74 @@
+#include "app/ChoiceValues.h"
+
+#include "app/ErrorReport.h"
+#include "split/PathFunctions.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <optional>
+
+namespace bw {
+
+double NumericValue(const QString& text) {
+    static const QRegularExpression leadingNumber(
+        QStringLiteral("^[ \\t]*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch match = leadingNumber.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return QLocale::c().toDouble(match.captured(1));
+}
+
+namespace {
+// The value of a numeric entry, or nothing. "inf" and "nan" parse as doubles but are no
+// entries a user means as a number, so a digit is required.
+std::optional<double> EntryValue(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !trimmed.contains(QRegularExpression(QStringLiteral("\\d"))))
+        return std::nullopt;
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+bool IsNumericEntry(const QString& text) {
+    return EntryValue(text).has_value();
+}
+
+bool ToBoolean(const QString& text) {
+    const QString word = text.trimmed();
+    if (word.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (word.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> value = EntryValue(text))
+        return *value != 0;
+    throw Failure(QStringLiteral("Type mismatch"));
+}
+
+QString BooleanText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString ApplicationTitle(const QString& productName) {
+    QString title = productName;
+    if (!title.contains(QLatin1Char(' ')))
+        return title;
+    do {
+        title.truncate(title.lastIndexOf(QLatin1Char(' ')));
+    } while (title.size() > 40 && title.contains(QLatin1Char(' ')));
+    // One endless word is still cut to the promised 40 characters.
+    return title.left(40);
+}
+
+QString DefaultOutputFolder(const QString& desktopPath) {
+    if (desktopPath.isEmpty())
+        throw Failure(QStringLiteral("The desktop folder cannot be found."));
+    return desktopPath + platformSeparator();
+}
+
+} // namespace bw

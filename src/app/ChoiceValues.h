@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// How the window turns stored texts into choices and back. Pure functions, so the restore
+// rules are reachable without a window.
+namespace bw {
+
+inline const QString kProductName = QStringLiteral("Brindlewick");
+
+// The number at the start of text after leading blanks; 0 when it does not start with one
+// ("2abc" gives 2, "abc" gives 0).
+double NumericValue(const QString& text);
+
+// A number as the user's locale (or plain C notation) writes it: optional sign, decimal
+// separator or exponent, surrounding blanks allowed. Empty text is not numeric.
+bool IsNumericEntry(const QString& text);
+
+// The words True and False in any letter case, or a numeric text (0 is false, anything else
+// true). Any other text throws Failure ("Type mismatch").
+bool ToBoolean(const QString& text);
+// The word the store keeps for a choice: "True" or "False".
+QString BooleanText(bool value);
+
+// The product name cut word by word before its last blank, at least once and until it is at
+// most 40 characters long. A name without a blank has no word to cut and is kept whole.
+QString ApplicationTitle(const QString& productName);
+
+// The desktop folder followed by the separator, the default output folder. An unresolved
+// (empty) desktop throws Failure: there is no sensible default then.
+QString DefaultOutputFolder(const QString& desktopPath);
+
+} // namespace bw

@@ -1,0 +1,340 @@
+#include "app/Form1.h"
+
+#include "app/CaptionProgressBar.h"
+#include "app/ChoiceValues.h"
+#include "app/HelpTexts.h"
+#include "app/SettingsStore.h"
+#include "app/Twips.h"
+#include "filelist/FileListView.h"
+#include "filelist/WindowPointer.h"
+#include "split/PathFunctions.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+
+namespace bw {
+
+namespace {
+const QString kOptionKey = QStringLiteral("Option");
+const QString kOption3Key = QStringLiteral("Option3");
+const QString kOption4Key = QStringLiteral("Option4");
+const QString kText3Key = QStringLiteral("Text3");
+const QString kOutputFolderKey = QStringLiteral("Output Folder");
+const QString kLastFolderDotKey = QStringLiteral("LastFolderDot");
+
+// Selects or clears one button of an exclusive pair. Clearing needs the pair open for a
+// moment: a stored False for both choices selects neither.
+void setChoice(QButtonGroup* group, QAbstractButton* button, bool selected) {
+    if (selected) {
+        button->setChecked(true);
+        return;
+    }
+    group->setExclusive(false);
+    button->setChecked(false);
+    group->setExclusive(true);
+}
+} // namespace
+
+Form1::Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+    , m_store(store)
+    , m_programFolder(std::move(programFolder))
+    , m_run(*this, dialogs) {
+    createControls();
+    registerPointerAreas();
+    connectHandlers();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::connectHandlers() {
+    connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(m_pushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(m_pushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(m_pushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(m_pushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(m_pushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    connect(m_pushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(m_pushButton10, &QPushButton::clicked, this, &Form1::PushButton10_Click);
+    connect(m_list, &FileListView::filesDropped, this, &Form1::ListView1_OLEDragDrop);
+    connect(m_option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(m_option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    // The two save choices share one handler.
+    connect(m_option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
+    connect(m_option4, &QRadioButton::clicked, this, &Form1::Option3_Click);
+    connect(m_text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(m_text3, &QLineEdit::textChanged, this, &Form1::Text3_Change);
+    m_text3->installEventFilter(this);
+}
+
+void Form1::Form_Load() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.Form_Load "));
+    procedure.run(100, [&] { ApplySkin(); });
+    procedure.run(102, [&] { setWindowTitle(kProductName); });
+    procedure.run(102, [&] { setWindowIcon(programIcon()); });
+    procedure.run(102, [&] { SetApplicationTitle(); });
+    const QString handImage = m_programFolder + QStringLiteral("/HAND-M.CUR");
+    if (procedure.test(104, [&] { return PathExists(handImage); }))
+        procedure.run(106, [&] {
+            if (!m_pointer->loadHandImage(handImage))
+                throw Failure(QStringLiteral("Invalid picture"));
+        });
+    // 110 records the example files on the first start. That step belongs to the example-file
+    // component and takes its place here when it is wired in.
+    procedure.run(110, [] {});
+    procedure.run(132, [&] { m_list->setupColumn(); });
+    procedure.run(134, [&] { m_list->setColumnWidth(0, TwipsToPixels(7000)); });
+    restoreChoices(procedure);
+}
+
+void Form1::ApplySkin() {
+    const QFileInfo skin(m_programFolder + QStringLiteral("/x/o.cjs"));
+    // Only an ordinary file counts: no folder, no hidden file.
+    if (!skin.isFile() || skin.isHidden())
+        return;
+    const QColor buttonFace = palette().color(QPalette::Button);
+    QList<QWidget*> painted{this};
+    for (QWidget* child : findChildren<QWidget*>())
+        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QRadioButton*>(child))
+            painted.append(child);
+    for (QWidget* widget : painted) {
+        QPalette colours = widget->palette();
+        colours.setColor(QPalette::Window, buttonFace);
+        widget->setPalette(colours);
+    }
+    QFile file(skin.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(file.errorString());
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void Form1::SetApplicationTitle() {
+    // The product name has no blank: there is no word to cut, so the title is the whole name.
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle(kProductName));
+}
+
+void Form1::restoreChoices(ReportedProcedure& procedure) {
+    procedure.run(136, [&] {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        m_text1->setText(m_store.read(kOutputFolderKey, DefaultOutputFolder(desktop)));
+    });
+    if (procedure.test(
+            138, [&] { return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 1; }))
+        procedure.run(140, [&] { m_option1->setChecked(true); });
+    else if (procedure.test(142, [&] {
+                 return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 2;
+             }))
+        procedure.run(144, [&] { m_option2->setChecked(true); });
+    if (procedure.test(146, [&] { return m_option1->isChecked(); }))
+        procedure.run(148, [&] { m_text3->setEnabled(false); });
+    else if (procedure.test(150, [&] { return m_option2->isChecked(); }))
+        procedure.run(152, [&] { m_text3->setEnabled(true); });
+    procedure.run(154, [&] { m_text3->setText(m_store.read(kText3Key, QStringLiteral("2"))); });
+    procedure.run(156, [&] {
+        setChoice(m_saveGroup, m_option3,
+                  ToBoolean(m_store.read(kOption3Key, QStringLiteral("1"))));
+    });
+    procedure.run(158, [&] {
+        setChoice(m_saveGroup, m_option4,
+                  ToBoolean(m_store.read(kOption4Key, QStringLiteral("0"))));
+    });
+    if (procedure.test(160, [&] { return m_option3->isChecked(); }))
+        procedure.run(162, [&] { m_frame2->setEnabled(true); });
+    else
+        procedure.run(164, [&] { m_frame2->setEnabled(false); });
+}
+
+void Form1::Option1_Click() {
+    m_store.write(kOptionKey, QStringLiteral("1"));
+    applyFrequencyEnabling();
+}
+
+void Form1::Option2_Click() {
+    m_store.write(kOptionKey, QStringLiteral("2"));
+    applyFrequencyEnabling();
+}
+
+void Form1::applyFrequencyEnabling() {
+    if (m_option1->isChecked())
+        m_text3->setEnabled(false);
+    else if (m_option2->isChecked())
+        m_text3->setEnabled(true);
+}
+
+void Form1::Option3_Click() {
+    m_store.write(kOption3Key, BooleanText(m_option3->isChecked()));
+    m_store.write(kOption4Key, BooleanText(m_option4->isChecked()));
+    m_frame2->setEnabled(m_option3->isChecked());
+}
+
+void Form1::Text1_Change() {
+    m_store.write(kOutputFolderKey, m_text1->text());
+}
+
+void Form1::Text3_Change() {
+    m_store.write(kText3Key, m_text3->text());
+}
+
+void Form1::Text3_LostFocus() {
+    // The box itself takes the focus away again; one warning at a time.
+    if (m_checkingText3 || IsNumericEntry(m_text3->text()))
+        return;
+    m_checkingText3 = true;
+    m_dialogs.message(QStringLiteral("Must be a numeric entry."));
+    m_text3->setFocus(Qt::OtherFocusReason);
+    m_checkingText3 = false;
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_text3 && event->type() == QEvent::FocusOut) {
+        // Only a move to another control counts as leaving the box; switching to another
+        // application or opening a menu does not. The check runs once the move is complete.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &Form1::Text3_LostFocus, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::PushButton1_Click() {
+    // "Load Sample/Example Files": filled in by the example-file component.
+}
+
+void Form1::PushButton8_Click() {
+    // "Add All JSON File(s) In Folder": filled in by the folder-scan component.
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    // Dropped files and folders: filled in by the drop component.
+    Q_UNUSED(paths);
+}
+
+void Form1::PushButton2_Click() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton2_Click "));
+    QString chosen;
+    procedure.run(100, [&] {
+        chosen = m_dialogs.browseForFolder(QStringLiteral("Please select folder:"),
+                                           m_store.read(kLastFolderDotKey));
+    });
+    if (procedure.test(102, [&] { return chosen.isEmpty(); }))
+        return;
+    procedure.run(104, [&] { m_store.write(kLastFolderDotKey, chosen); });
+    if (procedure.test(106, [&] { return !chosen.endsWith(platformSeparator()); }))
+        procedure.run(108, [&] { m_text1->setText(chosen + platformSeparator()); });
+    else
+        procedure.run(110, [&] { m_text1->setText(chosen); });
+}
+
+void Form1::PushButton3_Click() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton3_Click "));
+    procedure.run(0, [&] { m_dialogs.message(TagHelpText()); });
+}
+
+void Form1::PushButton4_Click() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton4_Click "));
+    procedure.run(110, [&] { m_dialogs.message(FrequencyHelpText()); });
+}
+
+void Form1::PushButton7_Click() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton7_Click "));
+    QStringList chosen;
+    procedure.run(112, [&] {
+        chosen =
+            m_dialogs.openFiles(QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                QStringLiteral("JSON Files (*.json)"));
+    });
+    // Cancel gives nothing; the dialog gives full paths, one or several, in its order.
+    const int statement = chosen.size() == 1 ? 122 : 140;
+    for (const QString& path : std::as_const(chosen))
+        procedure.run(statement, [&] { m_list->appendRow(path); });
+}
+
+void Form1::PushButton9_Click() {
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton9_Click "));
+    procedure.run(100, [&] {
+        if (!m_pointer->isBusy())
+            m_list->clearRows();
+    });
+}
+
+void Form1::PushButton10_Click() {
+    m_run.start();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing ends the program, also in the middle of a split. The split is a loop inside this
+    // window's own event handling, so it cannot be torn down from here. The close is accepted at
+    // once and the run is asked to stop: its next yield answers "stop", the engine closes the
+    // open piece with its closing lines, and the run returns without "Done". The application's
+    // event loop, told to quit when its last window closed, then ends the program.
+    if (m_run.isSplitting())
+        m_run.requestStop();
+    event->accept();
+}
+
+int Form1::fileCount() const {
+    return m_list->rowCount();
+}
+
+QString Form1::filePath(int row) const {
+    return m_list->rowText(row);
+}
+
+QString Form1::tag() const {
+    return m_text2->text();
+}
+
+bool Form1::everyTag() const {
+    return m_option1->isChecked();
+}
+
+bool Form1::everyXthTag() const {
+    return m_option2->isChecked();
+}
+
+QString Form1::frequencyText() const {
+    return m_text3->text();
+}
+
+bool Form1::saveToFolder() const {
+    return m_option3->isChecked();
+}
+
+bool Form1::saveBesideInput() const {
+    return m_option4->isChecked();
+}
+
+QString Form1::outputFolder() const {
+    return m_text1->text();
+}
+
+void Form1::setProgress(double value) {
+    m_progressBar1->setValue(qRound(value));
+}
+
+void Form1::setProgressCaption(const QString& caption) {
+    m_progressBar1->setCaption(caption);
+}
+
+void Form1::setBusy(bool busy) {
+    m_pointer->setMode(busy ? WindowPointer::Busy : WindowPointer::Default);
+}
+
+} // namespace bw

@@ -1,0 +1,157 @@
+// The controls of the main window, placed where the design puts them.
+#include "app/CaptionProgressBar.h"
+#include "app/Form1.h"
+#include "app/Twips.h"
+#include "filelist/FileListView.h"
+#include "filelist/WindowPointer.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace bw {
+
+namespace {
+constexpr int kClientWidth = 8040;
+constexpr int kClientHeight = 8655;
+
+int px(int twips) {
+    return TwipsToPixels(twips);
+}
+
+template <typename Widget>
+Widget* placed(Widget* widget, const QString& name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(px(left), px(top), px(width), px(height));
+    return widget;
+}
+
+QFont designFont(qreal pointSize) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    return font;
+}
+
+// Frames and option buttons are white in the design.
+template <typename Widget> Widget* white(Widget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    return widget;
+}
+
+QPushButton* pushButton(QWidget* parent, const QString& name, const QString& caption, int left,
+                        int top, int width, int height) {
+    auto* button = placed(new QPushButton(caption, parent), name, left, top, width, height);
+    button->setFont(designFont(11.25));
+    return button;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                 int width, int height) {
+    return white(placed(new QGroupBox(caption, parent), name, left, top, width, height));
+}
+
+QRadioButton* option(QWidget* parent, const QString& name, const QString& caption, int left,
+                     int top, int width, int height) {
+    return white(placed(new QRadioButton(caption, parent), name, left, top, width, height));
+}
+} // namespace
+
+void Form1::createControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setFont(designFont(9));
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+
+    m_list = placed(new FileListView(this), QStringLiteral("ListView1"), 120, 120, 7800, 2535);
+    m_pushButton7 = pushButton(this, QStringLiteral("PushButton7"),
+                               QStringLiteral("Add JSON File(s)"), 120, 2750, 3840, 405);
+    m_pushButton8 =
+        pushButton(this, QStringLiteral("PushButton8"),
+                   QStringLiteral("Add All JSON File(s) In Folder"), 4080, 2750, 3840, 405);
+    m_pushButton9 = pushButton(this, QStringLiteral("PushButton9"), QStringLiteral("Clear List"),
+                               120, 3260, 3840, 405);
+    m_pushButton1 = pushButton(this, QStringLiteral("PushButton1"),
+                               QStringLiteral("Load Sample/Example Files"), 4080, 3260, 3840, 405);
+
+    m_frame1 = frame(this, QStringLiteral("Frame1"), QStringLiteral("Split By This Tag"), 120, 3705,
+                     7800, 800);
+    m_text2 = placed(new QLineEdit(m_frame1), QStringLiteral("Text2"), 240, 300, 6660, 345);
+    m_pushButton3 = pushButton(m_frame1, QStringLiteral("PushButton3"), QStringLiteral("?"), 6960,
+                               300, 600, 345);
+
+    m_frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("Split frequency"), 120, 4560,
+                     7800, 1065);
+    m_option1 = option(m_frame3, QStringLiteral("Option1"),
+                       QStringLiteral("Split at each tag (where x is 1)"), 240, 300, 5100, 225);
+    m_option2 = option(m_frame3, QStringLiteral("Option2"),
+                       QStringLiteral("Split every 1st, 2nd, 3rd or x tags where x is:"), 240, 660,
+                       4260, 225);
+    m_text3 = placed(new QLineEdit(m_frame3), QStringLiteral("Text3"), 4560, 600, 900, 345);
+    m_pushButton4 = pushButton(m_frame3, QStringLiteral("PushButton4"), QStringLiteral("?"), 6960,
+                               300, 600, 345);
+
+    m_frame5 =
+        frame(this, QStringLiteral("Frame5"), QStringLiteral("Save Option"), 120, 5685, 7800, 1815);
+    m_option3 = option(m_frame5, QStringLiteral("Option3"),
+                       QStringLiteral("Save results to this folder:"), 240, 240, 3615, 255);
+    m_frame2 = frame(m_frame5, QStringLiteral("Frame2"), QString(), 360, 480, 7200, 825);
+    m_text1 = placed(new QLineEdit(m_frame2), QStringLiteral("Text1"), 240, 300, 5940, 345);
+    m_pushButton2 = pushButton(m_frame2, QStringLiteral("PushButton2"), QStringLiteral("..."), 6360,
+                               300, 600, 345);
+    m_option4 =
+        option(m_frame5, QStringLiteral("Option4"),
+               QStringLiteral("Save results in folder of original file"), 240, 1410, 3615, 255);
+
+    m_pushButton10 = pushButton(this, QStringLiteral("PushButton10"),
+                                QStringLiteral("Start Splitting"), 120, 7620, 7800, 405);
+    m_progressBar1 =
+        placed(new CaptionProgressBar(this), QStringLiteral("ProgressBar1"), 120, 8140, 7800, 405);
+    m_progressBar1->setCaption(SplitRun::kIdleCaption);
+
+    // Each pair is one exclusive choice; the design selects the first of each.
+    m_frequencyGroup = new QButtonGroup(this);
+    m_frequencyGroup->addButton(m_option1);
+    m_frequencyGroup->addButton(m_option2);
+    m_saveGroup = new QButtonGroup(this);
+    m_saveGroup->addButton(m_option3);
+    m_saveGroup->addButton(m_option4);
+    m_option1->setChecked(true);
+    m_option3->setChecked(true);
+}
+
+// A page cut in two by a dashed line.
+QIcon Form1::programIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.5));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(6.5, 2.5, 19, 27));
+    painter.setPen(QPen(QColor(0x1a, 0x6f, 0xd6), 2, Qt::DashLine));
+    painter.drawLine(QPointF(2, 16), QPointF(30, 16));
+    painter.setPen(QPen(QColor(0x88, 0x99, 0xaa), 1.5));
+    for (const int y : {7, 11, 21, 25})
+        painter.drawLine(QPointF(10, y), QPointF(22, y));
+    return QIcon(pixmap);
+}
+
+void Form1::registerPointerAreas() {
+    m_pointer = new WindowPointer(this);
+    for (QPushButton* button : {m_pushButton1, m_pushButton2, m_pushButton3, m_pushButton4,
+                                m_pushButton7, m_pushButton8, m_pushButton9, m_pushButton10})
+        m_pointer->addHandWidget(button);
+    for (QWidget* area :
+         std::initializer_list<QWidget*>{this, m_frame1, m_frame2, m_frame3, m_frame5, m_list})
+        m_pointer->addDefaultWidget(area);
+    m_list->setPointer(m_pointer);
+}
+
+} // namespace bw

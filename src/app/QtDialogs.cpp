@@ -1,0 +1,60 @@
+#include "app/QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace bw {
+
+namespace {
+int showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, QtDialogs::displayText(text), buttons, owner);
+    box.setTextFormat(Qt::PlainText); // a path or failure text is never markup
+    return box.exec();
+}
+
+QString applicationTitle() {
+    return QGuiApplication::applicationDisplayName();
+}
+} // namespace
+
+QtDialogs::QtDialogs(QWidget* owner)
+    : m_owner(owner) {}
+
+void QtDialogs::message(const QString& text) {
+    showBox(m_owner, QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
+}
+
+bool QtDialogs::question(const QString& text) {
+    return showBox(m_owner, QMessageBox::NoIcon, applicationTitle(), text,
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QStringList QtDialogs::openFiles(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileNames(m_owner, title, QString(), filter);
+}
+
+QString QtDialogs::browseForFolder(const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(m_owner, title, startFolder,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+void QtDialogs::openFolder(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtDialogs::showErrorReport(const QString& message, const QString& title) {
+    showBox(m_owner, QMessageBox::Warning, title, message, QMessageBox::Ok);
+}
+
+QString QtDialogs::displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+} // namespace bw

@@ -1,0 +1,128 @@
+#include "app/SplitRun.h"
+
+#include "app/ErrorReport.h"
+#include "split/PathFunctions.h"
+#include "split/SplitChecks.h"
+#include "split/TagSplitter.h"
+
+#include <QCoreApplication>
+#include <optional>
+
+namespace bw {
+
+namespace {
+// Often enough for the window to feel live, rarely enough that a file of 100,000 small
+// pieces is not slowed by event processing.
+constexpr qint64 kYieldIntervalMs = 30;
+} // namespace
+
+// The window's answers to the engine while one file is cut.
+class SplitRun::PieceControls final : public SplitControls {
+public:
+    PieceControls(SplitRun& run, ReportedProcedure& procedure, int file, int fileCount)
+        : m_run(run)
+        , m_procedure(procedure)
+        , m_file(file)
+        , m_fileCount(fileCount) {}
+
+    QString tag() override { return m_run.m_window.tag(); }
+    QString pieceBase(const QString& inputPath) override { return m_run.pieceBase(inputPath); }
+
+    bool yield(double fractionOfFile) override {
+        if (m_run.dueForYield()) {
+            m_run.m_window.setProgress((m_file - 1 + fractionOfFile) * 100.0 / m_fileCount);
+            return m_run.yieldToWindow();
+        }
+        return !m_run.m_stopRequested;
+    }
+
+    void failed(int statement, const QString& description) override {
+        m_procedure.report(statement, description);
+    }
+
+private:
+    SplitRun& m_run;
+    ReportedProcedure& m_procedure;
+    int m_file;
+    int m_fileCount;
+};
+
+SplitRun::SplitRun(SplitWindow& window, Dialogs& dialogs)
+    : m_window(window)
+    , m_dialogs(dialogs) {}
+
+void SplitRun::start() {
+    if (m_isSplitting) // 100
+        return;
+    m_isSplitting = true; // 102
+    m_stopRequested = false;
+    ReportedProcedure procedure(m_dialogs, kLocation);
+
+    // x is taken once per run. It is needed by the checks, which refuse an unusable x.
+    std::optional<std::int64_t> x;
+    if (procedure.test(110, [&] { return m_window.everyTag(); }))
+        procedure.run(112, [&] { x = 1; });
+    else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
+        procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
+
+    std::optional<QString> failedCheck;
+    procedure.run(104, [&] {
+        failedCheck = FirstFailedCheck(m_window.fileCount(), m_window.saveBesideInput(),
+                                       m_window.outputFolder(), m_window.tag(), x);
+    });
+    if (failedCheck)
+        m_dialogs.message(*failedCheck);
+    else
+        runFiles(procedure, x.value_or(1));
+    m_isSplitting = false; // 210
+}
+
+void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
+    int count = 0;
+    procedure.run(118, [&] { count = m_window.fileCount(); });
+    bool stopped = false;
+    for (int i = 1; i <= count && !stopped; ++i) {
+        // Rows removed during the run end it at the rows that are left.
+        if (i > m_window.fileCount())
+            break;
+        QString path;
+        procedure.run(120, [&] { path = m_window.filePath(i); });
+        // The bar grows through each file and reaches 100 with the last one.
+        procedure.run(122, [&] { m_window.setProgress((i - 1) * 100.0 / count); });
+        procedure.run(124, [&] {
+            m_window.setProgressCaption(QStringLiteral("Processing: ") + GetFileName(path));
+        });
+        procedure.run(126, [&] { stopped = !yieldToWindow(); });
+        if (stopped)
+            break;
+        procedure.run(128, [&] { m_window.setBusy(true); });
+        PieceControls controls(*this, procedure, i, count);
+        procedure.run(130, [&] { stopped = CutFile(path, x, controls).stopped; });
+    }
+    procedure.run(196, [&] { m_window.setBusy(false); });
+    procedure.run(198, [&] { m_window.setProgress(0); });
+    procedure.run(200, [&] { m_window.setProgressCaption(kIdleCaption); });
+    // A run stopped by closing the window ends quietly: the program is on its way out.
+    if (!stopped)
+        procedure.run(202, [&] { m_dialogs.message(QStringLiteral("Done")); });
+}
+
+QString SplitRun::pieceBase(const QString& inputPath) const {
+    if (m_window.saveToFolder() || !m_window.saveBesideInput())
+        // Also with neither choice selected (a store can restore that): the folder in the box,
+        // which the folder check accepted, rather than no path at all.
+        return OutputBase(m_window.outputFolder(), inputPath);
+    return OutputBase(GetFolderPath(inputPath), inputPath);
+}
+
+bool SplitRun::dueForYield() const {
+    return !m_sinceYield.isValid() || m_sinceYield.elapsed() >= kYieldIntervalMs;
+}
+
+bool SplitRun::yieldToWindow() {
+    QCoreApplication::processEvents();
+    m_sinceYield.start();
+    return !m_stopRequested;
+}
+
+} // namespace bw
