@@ -11,6 +11,7 @@ public:
     explicit CaptionProgressBar(QWidget* parent = nullptr)
         : QProgressBar(parent) {
         setRange(0, 100);
+        setValue(0);
         setTextVisible(true);
         setAlignment(Qt::AlignCenter);
     }

@@ -111,7 +111,7 @@ void Form1::ApplySkin() {
             painted.append(child);
     for (QWidget* widget : painted) {
         QPalette colours = widget->palette();
-        colours.setColor(QPalette::Window, buttonFace);
+        colours.setColor(widget->backgroundRole(), buttonFace);
         widget->setPalette(colours);
     }
     QFile file(skin.filePath());

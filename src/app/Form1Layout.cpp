@@ -40,7 +40,7 @@ QFont designFont(qreal pointSize) {
 // Frames and option buttons are white in the design.
 template <typename Widget> Widget* white(Widget* widget) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(widget->backgroundRole(), Qt::white); // Button for option buttons
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     return widget;

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "RecordingDialogs.h"
+#include "app/Form1.h"
+#include "app/SettingsStore.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <initializer_list>
+#include <memory>
+
+// A window over a store and a program folder of its own in a temporary folder, with a recorder
+// for every box. start() builds (or rebuilds, for a restart) the window.
+struct WindowFixture {
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    std::unique_ptr<bw::SettingsStore> store;
+    std::unique_ptr<bw::Form1> window;
+
+    WindowFixture() {
+        QDir(dir.path()).mkpath(QStringLiteral("program"));
+        store = std::make_unique<bw::SettingsStore>(dir.filePath(QStringLiteral("store.conf")));
+    }
+
+    QString programFolder() const { return dir.filePath(QStringLiteral("program")); }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+
+    bw::Form1& start() {
+        window.reset();
+        window = std::make_unique<bw::Form1>(dialogs, *store, programFolder());
+        return *window;
+    }
+
+    template <typename Widget = QWidget> Widget* control(const char* name) const {
+        auto* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QLineEdit* text(const char* name) const { return control<QLineEdit>(name); }
+    QRadioButton* option(const char* name) const { return control<QRadioButton>(name); }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+
+    // Clears an option button although it belongs to an exclusive pair.
+    static void clearOption(QRadioButton* option) {
+        QButtonGroup* group = option->group();
+        group->setExclusive(false);
+        option->setChecked(false);
+        group->setExclusive(true);
+    }
+
+    // Writes a file with the given bytes, making its folder.
+    void writeFile(const QString& relative, const QByteArray& bytes) const {
+        const QString target = path(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write a fixture file");
+    }
+    QByteArray readFile(const QString& relative) const {
+        QFile file(path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// A list of texts from plain literals.
+inline QStringList texts(std::initializer_list<const char*> literals) {
+    QStringList list;
+    for (const char* literal : literals)
+        list.append(QString::fromUtf8(literal));
+    return list;
+}
+
+// The example from the splitter's description: "[" line, three seven-line objects each with
+// a firstName line, "]" line; 23 lines in all.
+inline QByteArray peopleJson() {
+    QByteArray text = "[\r\n";
+    const char* names[] = {"John", "Anna", "Peter"};
+    for (int i = 0; i < 3; ++i) {
+        text += "  {\r\n";
+        text += "    \"firstName\": \"" + QByteArray(names[i]) + "\",\r\n";
+        text += "    \"lastName\": \"Smith\",\r\n";
+        text += "    \"isAlive\": true,\r\n";
+        text += "    \"age\": " + QByteArray::number(25 + i) + ",\r\n";
+        text += "    \"city\": \"Leeds\"\r\n";
+        text += i < 2 ? "  },\r\n" : "  }\r\n";
+    }
+    text += "]"; // the last line has no line break
+    return text;
+}
+
+// Lines first..last (0-based) of peopleJson(), wrapped as one piece.
+inline QByteArray peoplePiece(int first, int last) {
+    const QList<QByteArray> lines = peopleJson().split('\n');
+    QByteArray piece = "[\r\n{\r\n";
+    for (int i = first; i <= last; ++i)
+        piece += lines.at(i).chopped(1) + "\r\n"; // drop the CR left by the split
+    return piece + "}\r\n]";
+}
