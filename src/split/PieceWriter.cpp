@@ -12,8 +12,6 @@ namespace bw {
 
 namespace {
 
-constexpr qsizetype kBufferSize = qsizetype(1) << 20;
-
 QString systemError(int error, const QString& path) {
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
 }
@@ -46,7 +44,7 @@ void PieceWriter::open(const QString& path) {
     m_braceEnd = m_used;
 }
 
-void PieceWriter::writeLine(QByteArrayView line) {
+void PieceWriter::writeLongLine(QByteArrayView line) {
     append(line.data(), line.size());
     appendAscii("\r\n", 2);
 }

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 #include <memory>
 
 namespace bw {
@@ -34,14 +35,29 @@ public:
     PieceWriter& operator=(const PieceWriter&) = delete;
 
     void open(const QString& path); // creates or replaces path; writes the opening lines
-    void writeLine(QByteArrayView line);
+    // A line as bytes (never for unicode text), then CR LF.
+    void writeLine(QByteArrayView line) {
+        const qsizetype size = line.size();
+        if (m_used + size + 2 > kBufferSize) {
+            writeLongLine(line);
+            return;
+        }
+        char* at = m_buf.get() + m_used;
+        std::memcpy(at, line.data(), std::size_t(size));
+        at[size] = '\r';
+        at[size + 1] = '\n';
+        m_used += size + 2;
+    }
     void writeLine(QStringView line);
     void close(); // writes the closing lines and closes the file
     bool isOpen() const { return m_fd >= 0; }
     // Closes without the closing lines and without reporting, after a failure.
     void abandon();
 
+    static constexpr qsizetype kBufferSize = qsizetype(1) << 20;
+
 private:
+    void writeLongLine(QByteArrayView line);
     void append(const char* bytes, qsizetype size);
     void appendAscii(const char* text, qsizetype size);
     void flush();

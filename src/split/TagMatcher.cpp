@@ -1,6 +1,7 @@
 #include "split/TagMatcher.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace bw {
@@ -16,8 +17,17 @@ constexpr std::array<unsigned char, 256> kFoldAscii = [] {
 }();
 
 bool hasNonAscii(QByteArrayView line) {
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    const char* at = line.data();
+    const char* end = at + line.size();
+    constexpr std::uint64_t high = 0x8080808080808080u;
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (word & high)
+            return true;
+    }
+    for (; at < end; ++at) {
+        if (static_cast<unsigned char>(*at) >= 0x80)
             return true;
     }
     return false;
@@ -49,12 +59,7 @@ bool TagMatcher::hasColon(QStringView line) {
     return line.contains(QLatin1Char(':'));
 }
 
-bool TagMatcher::matches(QByteArrayView line) const {
-    // Every occurrence ends with the colon, the one byte to look for first.
-    const char* colon =
-        static_cast<const char*>(std::memchr(line.data(), ':', std::size_t(line.size())));
-    if (!colon)
-        return false;
+bool TagMatcher::matchesFrom(QByteArrayView line, const char* colon) const {
     if (!m_asciiFolded.isEmpty() && asciiSearch(line, colon))
         return true;
     // Letters beyond ASCII (in the line or the tag) need the full case folding.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringMatcher>
 #include <QStringView>
+#include <cstring>
 
 namespace bw {
 
@@ -15,13 +16,18 @@ class TagMatcher final {
 public:
     // Recompiles only when the tag text changed.
     void setTag(const QString& tag);
-    bool matches(QByteArrayView line) const;
+    bool matches(QByteArrayView line) const {
+        // Every occurrence ends with the colon, the one byte to look for first.
+        const void* colon = std::memchr(line.data(), ':', std::size_t(line.size()));
+        return colon && matchesFrom(line, static_cast<const char*>(colon));
+    }
     bool matches(QStringView line) const;
 
     static bool hasColon(QByteArrayView line);
     static bool hasColon(QStringView line);
 
 private:
+    bool matchesFrom(QByteArrayView line, const char* colon) const;
     bool asciiSearch(QByteArrayView line, const char* colon) const;
 
     QString m_tag;
