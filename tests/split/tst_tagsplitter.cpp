@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 using bw::test::readBytes;
@@ -355,6 +357,48 @@ private Q_SLOTS:
         QCOMPARE(outcome.pieces, 1);
         QCOMPARE(readBytes(path(u"people_split1.json"_s)), pieceContents(people(), {{2, 8}})[0]);
         QVERIFY(!QFile::exists(path(u"people_split3.json"_s)));
+    }
+
+    // A file-size limit makes the write fail after a chosen number of bytes; the report names
+    // the write those bytes belong to: "[" 148, "{" 150, a line 164, "}" 182, "]" 184.
+    void failedWriteNamesItsStatement_data() {
+        QTest::addColumn<int>("fromEnd"); // 0: count from the start; 1: from the "}" line
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("statement");
+        QTest::newRow("nothing fits") << 0 << 0 << 148;
+        QTest::newRow("inside [") << 0 << 2 << 148;
+        QTest::newRow("at {") << 0 << 3 << 150;
+        QTest::newRow("inside {") << 0 << 5 << 150;
+        QTest::newRow("at the first line") << 0 << 6 << 164;
+        QTest::newRow("inside a line") << 0 << 40 << 164;
+        QTest::newRow("last line break") << 1 << -1 << 164;
+        QTest::newRow("at }") << 1 << 0 << 182;
+        QTest::newRow("inside }") << 1 << 2 << 182;
+        QTest::newRow("at ]") << 1 << 3 << 184;
+    }
+    void failedWriteNamesItsStatement() {
+        QFETCH(int, fromEnd);
+        QFETCH(int, limit);
+        QFETCH(int, statement);
+        const QString file = input(joined(people(), "\n"_ba));
+        const qsizetype closeStart = pieceContents(people(), {{2, 21}})[0].size() - 4;
+        const rlim_t allowed = rlim_t(fromEnd ? closeStart + limit : limit);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = allowed;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(file, 3, controls);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, statement);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 0);
+        QCOMPARE(readBytes(path(u"people_split1.json"_s)).size(), qsizetype(allowed));
     }
 
     void stopAtPieceStartLeavesTheRest() {
