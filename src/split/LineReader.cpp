@@ -27,6 +27,10 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
 
 } // namespace
 
+QString describeFileError(const QFile& file) {
+    return file.errorString() + QStringLiteral(": ") + file.fileName();
+}
+
 ByteLineReader::ByteLineReader(const QString& path, const TextKind& kind)
     : m_file(path)
     , m_markLength(kind.markLength) {

@@ -83,19 +83,7 @@ void PieceWriter::append(const char* bytes, qsizetype size) {
     if (m_used + size > kBufferSize) {
         flush();
         if (size > kBufferSize) { // a line longer than the buffer goes straight out
-            const char* saved = bytes;
-            qsizetype left = size;
-            while (left > 0) {
-                const ssize_t n = ::write(m_fd, saved, std::size_t(left));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    fail(statementAt(m_flushed), n < 0 ? errno : ENOSPC);
-                saved += n;
-                left -= n;
-                m_flushed += n;
-            }
-            m_used = 0;
+            writeAll(bytes, size);
             return;
         }
     }
@@ -115,17 +103,21 @@ void PieceWriter::appendAscii(const char* text, qsizetype size) {
 }
 
 void PieceWriter::flush() {
-    qsizetype done = 0;
-    while (done < m_used) {
-        const ssize_t n = ::write(m_fd, m_buf.get() + done, std::size_t(m_used - done));
+    writeAll(m_buf.get(), m_used);
+    m_used = 0;
+}
+
+void PieceWriter::writeAll(const char* bytes, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, bytes, std::size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) // the first byte not written tells which write failed
             fail(statementAt(m_flushed), n < 0 ? errno : ENOSPC);
-        done += n;
+        bytes += n;
+        size -= n;
         m_flushed += n;
     }
-    m_used = 0;
 }
 
 int PieceWriter::statementAt(qint64 offset) const {

@@ -61,6 +61,7 @@ private:
     void append(const char* bytes, qsizetype size);
     void appendAscii(const char* text, qsizetype size);
     void flush();
+    void writeAll(const char* bytes, qsizetype size);
     int statementAt(qint64 offset) const;
     [[noreturn]] void fail(int statement, int error);
 

@@ -28,10 +28,6 @@ constexpr std::array<Mark, 5> kMarks{{
 
 } // namespace
 
-QString describeFileError(const QFile& file) {
-    return file.errorString() + QStringLiteral(": ") + file.fileName();
-}
-
 TextKind DetectUnicode(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -193,6 +193,9 @@ private Q_SLOTS:
         QTest::newRow("Kelvin sign folds to k")
             << "[\n\"k\": 0,\n\"\xE2\x84\xAA\": 1,\n]"_ba << u"K"_s << qint64(1)
             << Lines{piece({"\"k\": 0,"_ba}), piece({"\"\xE2\x84\xAA\": 1,"_ba})};
+        const QByteArray longLine = "\"firstName\": \"" + QByteArray(3 << 20, 'x') + "\"";
+        QTest::newRow("line longer than the buffers")
+            << "[\n"_ba + longLine + "\n]"_ba << t << qint64(1) << Lines{piece({longLine})};
         QTest::newRow("bytes pass through unchanged")
             << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
             << t << qint64(1)
