@@ -4,6 +4,8 @@
 #include "split/SplitChecks.h"
 
 #include <QProgressBar>
+#include <QTimer>
+#include <functional>
 
 namespace {
 const QString kRunLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
@@ -182,20 +184,68 @@ private Q_SLOTS:
         QVERIFY(!run.form.isSplitting());
     }
 
-    // Closing the window during a run stops it at its next yield, without "Done".
-    void closingStopsTheRun() {
+    // Closing the window in the middle of a file: the run stops at its next yield between
+    // pieces, the pieces written so far are complete, and there is no "Done".
+    void closingStopsTheRunBetweenPieces() {
+        RunFixture run;
+        run.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.form));
+        QByteArray many = "[\r\n";
+        for (int i = 0; i < 10000; ++i)
+            many +=
+                "{\r\n\"firstName\": \"P" + QByteArray::number(i) + "\",\r\n\"age\": 1\r\n},\r\n";
+        run.writeFile(QStringLiteral("in/many.json"), many + "]");
+        run.listInputs({QStringLiteral("many.json"), QStringLiteral("a.json")});
+        // Checked whenever the run lets the window work: close once pieces are being written.
+        std::function<void()> closeWhenCutting = [&] {
+            if (run.files(QStringLiteral("out")).isEmpty())
+                QTimer::singleShot(1, &run.form, closeWhenCutting);
+            else
+                run.form.close();
+        };
+        QTimer::singleShot(1, &run.form, closeWhenCutting);
+        run.button("PushButton10")->click();
+
+        QVERIFY(!run.form.isVisible());
+        QVERIFY(run.dialogs.messages.isEmpty());
+        QVERIFY(run.dialogs.reports.isEmpty());
+        QVERIFY(!run.form.isSplitting());
+        const QStringList pieces = run.files(QStringLiteral("out"));
+        QVERIFY(!pieces.isEmpty());
+        QVERIFY(pieces.size() < 10000);
+        QVERIFY(!pieces.contains(QStringLiteral("a_split1.json")));
+        const QString last = QStringLiteral("out/many_split%1.json").arg(pieces.size());
+        QVERIFY(run.readFile(last).endsWith("}\r\n]"));
+    }
+
+    // Closing the window during a run ends the program: the application's event loop returns
+    // once the run has stopped.
+    void closingDuringARunEndsTheProgram() {
         RunFixture run;
         run.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&run.form));
         run.form.fileList().appendRow(run.path(QStringLiteral("in/missing.json")));
         run.listInputs({QStringLiteral("a.json")});
         run.dialogs.onBox = [&] { run.form.close(); };
-        run.button("PushButton10")->click();
-        QVERIFY(!run.form.isVisible());
+        bool runReturned = false;
+        QTimer::singleShot(0, &run.form, [&] {
+            run.button("PushButton10")->click();
+            runReturned = true;
+        });
+        bool gaveUp = false;
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, this, [&] {
+            gaveUp = true;
+            QCoreApplication::quit();
+        });
+        safety.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!gaveUp);
+        QVERIFY(runReturned);
         QCOMPARE(run.dialogs.reports.size(), 1);
         QVERIFY(run.dialogs.messages.isEmpty());
         QVERIFY(run.files(QStringLiteral("out")).isEmpty());
-        QVERIFY(!run.form.isSplitting());
     }
 };
 
