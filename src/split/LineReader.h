@@ -1,5 +1,6 @@
 #pragma once
 
+#include "split/Ascii.h"
 #include "split/RFTSFSO.h"
 
 #include <QByteArrayView>
@@ -38,6 +39,20 @@ public:
         if (m_crLfOnly || m_next < m_dataEnd)
             return false; // after CR LF in that mode a (maybe empty) line always follows
         return !refill(); // a final line break starts no further line
+    }
+    // True when the current line holds ASCII bytes only. The search for the next other byte
+    // runs ahead over the buffered input and is resumed, never repeated, so each byte is looked
+    // at once however the lines fall.
+    bool lineIsAscii() requires(sizeof(Char) == 1) {
+        if (m_nonAsciiAt < m_lineStart) {
+            m_nonAsciiAt =
+                findNonAscii(m_buf.get() + m_lineStart, m_buf.get() + m_dataEnd) - m_buf.get();
+        } else if (m_nonAsciiAt == m_asciiScanEnd && m_asciiScanEnd < m_dataEnd) {
+            m_nonAsciiAt =
+                findNonAscii(m_buf.get() + m_asciiScanEnd, m_buf.get() + m_dataEnd) - m_buf.get();
+        }
+        m_asciiScanEnd = m_dataEnd;
+        return m_nonAsciiAt >= m_lineEnd;
     }
     // Moves to the next line; only valid when isLast() is false.
     void advance() {
@@ -101,6 +116,8 @@ private:
             m_dropped += m_lineStart;
             m_lineEnd -= m_lineStart;
             m_next -= m_lineStart;
+            m_nonAsciiAt -= m_lineStart;
+            m_asciiScanEnd -= m_lineStart;
             m_dataEnd = keep;
             m_lineStart = 0;
         }
@@ -134,6 +151,10 @@ private:
     qsizetype m_next = 0;      // start of the line after it
     qsizetype m_dataEnd = 0;
     qint64 m_dropped = 0; // units dropped from the front of the buffer so far
+    // The first non-ASCII byte found, or m_asciiScanEnd when none was up to there; stale when
+    // it lies before the current line.
+    qsizetype m_nonAsciiAt = -1;
+    qsizetype m_asciiScanEnd = -1;
     bool m_crLfOnly = false;
     bool m_terminated = false;
     bool m_eof = false;

@@ -16,23 +16,6 @@ constexpr std::array<unsigned char, 256> kFoldAscii = [] {
     return table;
 }();
 
-bool hasNonAscii(QByteArrayView line) {
-    const char* at = line.data();
-    const char* end = at + line.size();
-    constexpr std::uint64_t high = 0x8080808080808080u;
-    for (; end - at >= 8; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        if (word & high)
-            return true;
-    }
-    for (; at < end; ++at) {
-        if (static_cast<unsigned char>(*at) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void TagMatcher::setTag(const QString& tag) {
@@ -59,11 +42,8 @@ bool TagMatcher::hasColon(QStringView line) {
     return line.contains(QLatin1Char(':'));
 }
 
-bool TagMatcher::matchesFrom(QByteArrayView line, const char* colon) const {
-    if (!m_asciiFolded.isEmpty() && asciiSearch(line, colon))
-        return true;
-    // Letters beyond ASCII (in the line or the tag) need the full case folding.
-    return hasNonAscii(line) && m_matcher.indexIn(QString::fromUtf8(line)) >= 0;
+bool TagMatcher::foldedSearch(QByteArrayView line) const {
+    return m_matcher.indexIn(QString::fromUtf8(line)) >= 0;
 }
 
 bool TagMatcher::matches(QStringView line) const {

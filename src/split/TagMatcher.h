@@ -1,5 +1,7 @@
 #pragma once
 
+#include "split/Ascii.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,10 +18,20 @@ class TagMatcher final {
 public:
     // Recompiles only when the tag text changed.
     void setTag(const QString& tag);
-    bool matches(QByteArrayView line) const {
+    // lineIsAscii() tells, when asked, whether the line holds ASCII bytes only (a reader can
+    // know it cheaply); other bytes may need the full case folding.
+    template <typename AsciiTest> bool matches(QByteArrayView line, AsciiTest&& lineIsAscii) const {
         // Every occurrence ends with the colon, the one byte to look for first.
         const void* colon = std::memchr(line.data(), ':', std::size_t(line.size()));
-        return colon && matchesFrom(line, static_cast<const char*>(colon));
+        if (!colon)
+            return false;
+        if (!m_asciiFolded.isEmpty() && asciiSearch(line, static_cast<const char*>(colon)))
+            return true;
+        return !lineIsAscii() && foldedSearch(line);
+    }
+    bool matches(QByteArrayView line) const {
+        const char* end = line.data() + line.size();
+        return matches(line, [&] { return findNonAscii(line.data(), end) == end; });
     }
     bool matches(QStringView line) const;
 
@@ -27,7 +39,7 @@ public:
     static bool hasColon(QStringView line);
 
 private:
-    bool matchesFrom(QByteArrayView line, const char* colon) const;
+    bool foldedSearch(QByteArrayView line) const;
     bool asciiSearch(QByteArrayView line, const char* colon) const;
 
     QString m_tag;

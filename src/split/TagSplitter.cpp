@@ -73,7 +73,7 @@ private:
         std::int64_t count = 0;
         for (;;) {
             const auto line = m_reader.line();
-            if (m_matcher.matches(line) && ++count > m_x)
+            if (matches(line) && ++count > m_x)
                 return true;
             m_writer.writeLine(line);
             if (m_reader.isLast())
@@ -83,6 +83,11 @@ private:
                 return false;
         }
     }
+
+    bool matches(QByteArrayView line) {
+        return m_matcher.matches(line, [this] { return m_reader.lineIsAscii(); });
+    }
+    bool matches(QStringView line) const { return m_matcher.matches(line); }
 
     bool keepGoing() {
         if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery)

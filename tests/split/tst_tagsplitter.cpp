@@ -214,6 +214,28 @@ private Q_SLOTS:
         QVERIFY(controls.failures.empty());
     }
 
+    // Letters beyond ASCII found in later read chunks, between long runs of ASCII lines.
+    void foldingAcrossChunks() {
+        Lines lines{"["_ba, "\"pr\xC3\xA9nom\": 0,"_ba, "\"\xC3\xA9\": 1,"_ba};
+        for (int i = 0; i < 150000; ++i)
+            lines << "    \"a\": " + QByteArray::number(i) + ",";
+        lines << "\"PR\xC3\x89NOM\": 1,"_ba
+              << "\"b\": \"\xC3\xBC\","_ba;
+        for (int i = 0; i < 150000; ++i)
+            lines << "    \"c\": " + QByteArray::number(i) + ",";
+        lines << "\"Pr\xC3\xA9nom\": 2,"_ba
+              << "\"z\": 0"_ba
+              << "]"_ba;
+        RecordingControls controls(u"PRÉnom"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        const int second = 150003;
+        const int third = second + 150002;
+        QCOMPARE(lines[third], "\"Pr\xC3\xA9nom\": 2,"_ba);
+        QCOMPARE(outcome.pieces, 3);
+        QCOMPARE(writtenPieces(),
+                 pieceContents(lines, {{1, second - 1}, {second, third - 1}, {third, third + 1}}));
+    }
+
     void unicodeInputGivesUtf16Pieces_data() {
         QTest::addColumn<int>("encoding");
         QTest::newRow("UTF-16LE") << int(QStringConverter::Utf16LE);
