@@ -1,0 +1,106 @@
+#include "app/SampleFiles.h"
+
+#include "app/SettingsStore.h"
+#include "folders/AddFolder.h"
+#include "split/PathFunctions.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace bw {
+
+namespace {
+
+const QChar kListSeparator = QLatin1Char('|');
+
+void yieldTo(const Yield& yield) {
+    if (yield) {
+        yield();
+    }
+}
+
+// Walks the codes with the key, the key position starting over after its last code.
+template <typename Combine>
+QByteArray combineWithKey(const QByteArray& codes, const QByteArray& key, const Yield& yield,
+                          Combine combine) {
+    QByteArray out;
+    out.reserve(codes.size());
+    qsizetype position = 0;
+    for (const char c : codes) {
+        yieldTo(yield);
+        const int x = static_cast<unsigned char>(c);
+        const int y = key.isEmpty() ? 0 : static_cast<unsigned char>(key.at(position));
+        if (!key.isEmpty()) {
+            position = (position + 1) % key.size();
+        }
+        out.append(static_cast<char>(combine(x, y)));
+    }
+    return out;
+}
+
+} // namespace
+
+QString SamplesFolder(const QString& programFolder) {
+    return programFolder + QStringLiteral("/Samples");
+}
+
+QByteArray ScrambleCodes(const QByteArray& codes, const QByteArray& key, const Yield& yield) {
+    return combineWithKey(codes, key, yield, [](int x, int y) {
+        const int v = x + y;
+        return v > 255 ? v - 255 : v;
+    });
+}
+
+QByteArray UnscrambleCodes(const QByteArray& codes, const QByteArray& key, const Yield& yield) {
+    return combineWithKey(codes, key, yield, [](int x, int y) {
+        const int v = x - y;
+        return v < 1 ? v + 255 : v;
+    });
+}
+
+QString ScrambleText(const QString& text, const QString& key, const Yield& yield) {
+    // One character per code: the settings store escapes what an INI file cannot hold as it is.
+    return QString::fromLatin1(ScrambleCodes(text.toUtf8(), key.toUtf8(), yield));
+}
+
+QString UnscrambleText(const QString& text, const QString& key, const Yield& yield) {
+    return QString::fromUtf8(UnscrambleCodes(text.toLatin1(), key.toUtf8(), yield));
+}
+
+void RecordSampleFiles(SettingsStore& store, const QString& programFolder,
+                       const FileSystem& fileSystem, const Yield& yield) {
+    const QString folder = SamplesFolder(programFolder);
+    QStringList paths;
+    for (const QString& name : GetFilesInFolder(folder, kEveryFilePattern, fileSystem)) {
+        paths.append(folder + QLatin1Char('/') + name);
+    }
+    store.write(kSnapshotKey, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
+}
+
+bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& programFolder,
+                                   const FileSystem& fileSystem, const Yield& yield) {
+    if (!store.read(kSnapshotKey).isEmpty()) {
+        return false;
+    }
+    RecordSampleFiles(store, programFolder, fileSystem, yield);
+    return true;
+}
+
+int AddSampleFiles(const SettingsStore& store, const SampleListAccess& list, const Yield& yield) {
+    // An absent setting reads as "False", which unscrambles to no existing path.
+    const QString plain =
+        UnscrambleText(store.read(kSnapshotKey, QStringLiteral("False")), kScrambleKey, yield);
+    if (plain.isEmpty()) {
+        return 0;
+    }
+    int added = 0;
+    for (const QString& path : plain.split(kListSeparator)) {
+        if (PathExists(path) && !list.contains(path)) {
+            list.append(path);
+            ++added;
+        }
+    }
+    return added;
+}
+
+} // namespace bw

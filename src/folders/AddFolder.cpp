@@ -1,0 +1,257 @@
+#include "folders/AddFolder.h"
+
+#include "split/PathFunctions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <optional>
+
+namespace bw {
+
+namespace {
+
+const QChar kSeparator = QLatin1Char('/');
+
+void yieldTo(const ScanServices& services) {
+    if (services.yield) {
+        services.yield();
+    }
+}
+
+// Looking a folder up fails when nothing is there, and when a file stands where the folder was
+// expected (its path as a folder is not found).
+PathInfo lookUpFolder(const FileSystem& fileSystem, const QString& folder) {
+    const PathInfo info = fileSystem.lookUp(folder);
+    if (!info.isFolder) {
+        throw FileSystemFailure(ENOTDIR);
+    }
+    return info;
+}
+
+// A folder that is a symbolic link is not entered: it is this platform's counterpart of a
+// reparse point, and skipping it also keeps link cycles from making the scan endless. The
+// folders the user started from are entered all the same, the way a drive root always is, so a
+// chosen or dropped link to a folder is scanned; links beneath it are not.
+bool isScannable(const PathInfo& info, bool startingFolder) {
+    return startingFolder || !info.isLink;
+}
+
+bool tooLong(const QString& folder) {
+    return QFile::encodeName(folder).size() > kMaxPathBytes;
+}
+
+bool acceptedSubFolderName(const FolderEntry& entry) {
+    return entry.encodedName.size() <= kMaxNameBytes // 122
+           && !HasUnsafeChars(entry.encodedName)     // 124
+           && !entry.name.contains(QLatin1Char('?')) // 126
+           && entry.name != QStringLiteral(".")      // 128
+           && entry.name != QStringLiteral("..");
+}
+
+// One call's worth of the scan. Each level of the recursion has its own.
+class ScanLevel final {
+public:
+    ScanLevel(FolderCollection& folders, const ScanServices& services, bool startingLevel)
+        : m_folders(folders)
+        , m_services(services)
+        , m_startingLevel(startingLevel)
+        , m_report(services.reports, kScanLocation, services.applicationTitle) {}
+
+    void run(bool recurse) {
+        const FolderCollection entries = m_folders; // entries are removed while we walk them
+        for (const QString& folder : entries) {     // 106
+            if (m_silent) {
+                silently(folder, [&] { lookUpAndList(folder); });
+            } else {
+                reportingFirst(folder);
+            }
+        }
+        if (recurse && !m_found.isEmpty()) {
+            ScanLevel(m_found, m_services, false).run(true); // 148
+        }
+        appendScannableFound();
+    }
+
+private:
+    // Steps up to the first listing of this call are reported; a failed test counts as passed.
+    void reportingFirst(const QString& folder) {
+        if (tooLong(folder)) { // 108: kept, not listed
+            return;
+        }
+        std::optional<PathInfo> info;
+        m_report.run(110, [&] { info = lookUpFolder(m_services.fileSystem, folder); });
+        m_report.run(112, [&] { yieldTo(m_services); });
+        const bool scannable = m_report.test(114, [&] {
+            return isScannable(info ? *info : lookUpFolder(m_services.fileSystem, folder),
+                               m_startingLevel);
+        });
+        if (!scannable) {
+            return;
+        }
+        m_silent = true;
+        silently(folder, [&] { listSubFolders(folder); });
+    }
+
+    void lookUpAndList(const QString& folder) {
+        if (tooLong(folder)) {
+            return;
+        }
+        const PathInfo info = lookUpFolder(m_services.fileSystem, folder);
+        yieldTo(m_services);
+        if (isScannable(info, m_startingLevel)) {
+            listSubFolders(folder);
+        }
+    }
+
+    void listSubFolders(const QString& folder) {
+        const QList<FolderEntry> entries = m_services.fileSystem.list(folder); // 116
+        for (const FolderEntry& entry : entries) {
+            if (!entry.isFolder) {
+                continue;
+            }
+            yieldTo(m_services); // 118
+            if (acceptedSubFolderName(entry)) {
+                m_found.append(folder + entry.name + kSeparator); // 130, 132
+            }
+        }
+    }
+
+    // A failure ends the work on this entry. A refused or vanished folder leaves the
+    // collection (its first equal entry, compared exactly); any other failure is dropped.
+    template <typename Steps> void silently(const QString& folder, Steps&& steps) {
+        try {
+            steps();
+        } catch (const FileSystemFailure& failure) {
+            if (failure.number() == kPermissionDenied || failure.number() == kPathNotFound) {
+                m_folders.removeOne(folder); // 136 to 146
+            }
+        } catch (...) {
+            // Other failures of a silent step are dropped; the scan goes on with the next entry.
+        }
+    }
+
+    void appendScannableFound() {
+        for (const QString& folder : std::as_const(m_found)) { // 150
+            m_report.run(152, [&] { yieldTo(m_services); });
+            const bool scannable = m_report.test(154, [&] {
+                return isScannable(lookUpFolder(m_services.fileSystem, folder), false);
+            });
+            if (scannable) {
+                m_folders.append(folder); // 156
+            }
+        }
+    }
+
+    FolderCollection& m_folders;
+    const ScanServices& m_services;
+    bool m_startingLevel;
+    ReportedProcedure m_report;
+    FolderCollection m_found; // 104
+    bool m_silent = false;
+};
+
+} // namespace
+
+void GetSubDirectories2016(FolderCollection& folders, bool recurse, const ScanServices& services) {
+    ScanLevel(folders, services, true).run(recurse);
+}
+
+FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
+                              const FileSystem& fileSystem) {
+    QString path = folder;
+    if (!path.endsWith(kSeparator)) {
+        path += kSeparator;
+    }
+    QList<FolderEntry> entries;
+    try {
+        entries = fileSystem.list(path);
+    } catch (const FileSystemFailure& failure) {
+        // A search in a folder that is not there simply finds nothing.
+        if (failure.number() == kPathNotFound) {
+            return {};
+        }
+        throw;
+    }
+    const QRegularExpression wildcard =
+        QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    FileNameList names;
+    for (const FolderEntry& entry : std::as_const(entries)) {
+        if (!entry.isFolder && wildcard.match(entry.name).hasMatch() &&
+            FileExistsOnDisk(path + entry.name, fileSystem)) {
+            names.append(entry.name);
+        }
+    }
+    return names;
+}
+
+bool FileExistsOnDisk(const QString& path, const FileSystem& fileSystem) {
+    try {
+        return fileSystem.opensAsFile(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool HasUnsafeChars(const QByteArray& encodedName) {
+    const QString name = QFile::decodeName(encodedName);
+    // Bytes that are not UTF-8 decode to replacement characters and would name another path.
+    if (QFile::encodeName(name) != encodedName) {
+        return true;
+    }
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MatchesPattern(const QString& name, const QString& pattern) {
+    return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch();
+}
+
+bool HasHiddenArchiveValue(const QString& fileName) {
+    return fileName.startsWith(QLatin1Char('.'));
+}
+
+QStringList ListableFilesInFolder(const QString& folder, const QString& pattern,
+                                  const FileSystem& fileSystem) {
+    QString path = folder;
+    if (path.endsWith(kSeparator)) {
+        path.chop(1);
+    }
+    QStringList rows;
+    // GetFilesInFolder has already checked that each name opens as a file.
+    for (const QString& name : GetFilesInFolder(path, pattern, fileSystem)) {
+        if (!name.startsWith(QLatin1Char('~')) && !HasHiddenArchiveValue(name)) {
+            rows.append(CleanPath(path + kSeparator + name));
+        }
+    }
+    return rows;
+}
+
+QStringList CollectTreeFiles(const QString& folder, const QString& pattern,
+                             const ScanServices& services,
+                             const std::function<void(const Failure&)>& listingFailed) {
+    FolderCollection folders{folder + kSeparator};
+    GetSubDirectories2016(folders, true, services);
+    QStringList rows;
+    for (const QString& each : std::as_const(folders)) {
+        try {
+            rows += ListableFilesInFolder(each, pattern, services.fileSystem);
+        } catch (const Failure& failure) {
+            if (listingFailed) {
+                listingFailed(failure);
+            }
+        }
+    }
+    return rows;
+}
+
+QString OutputFolderFromChoice(const QString& chosenPath) {
+    return chosenPath.endsWith(kSeparator) ? chosenPath : chosenPath + kSeparator;
+}
+
+} // namespace bw

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+#include "folders/FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// AddFolder: collecting every folder beneath a starting folder, and the files in each.
+namespace bw {
+
+// Folder paths in scan order, each ending with "/". The same path may stand in it twice.
+using FolderCollection = QStringList;
+// Bare names of the files found in one folder, in listing order. An empty list means none
+// found; the list knows its own size, so no placeholder element is kept for that case.
+using FileNameList = QStringList;
+
+inline const QString kScanLocation =
+    QStringLiteral("in Harrowby2021/08/31.AddFolder.GetSubDirectories2016 ");
+inline const QString kPleaseSelectFolder = QStringLiteral("Please select folder:");
+inline const QString kLastFolderKey = QStringLiteral("LastFolder");       // "Add All" button
+inline const QString kLastFolderDotKey = QStringLiteral("LastFolderDot"); // output folder "..."
+inline const QString kJsonPattern = QStringLiteral("*.json");
+inline const QString kEveryFilePattern = QStringLiteral("*");
+
+// The platform's limits, in bytes of the encoded name: a name of at most 255 bytes (NAME_MAX)
+// and a path of at most 4096 (PATH_MAX).
+inline constexpr qsizetype kMaxNameBytes = 255;
+inline constexpr qsizetype kMaxPathBytes = 4096;
+
+// What a scan needs from its caller.
+struct ScanServices {
+    const FileSystem& fileSystem;
+    ErrorReportSink& reports;
+    QString applicationTitle;    // title of the scan's own error reports
+    std::function<void()> yield; // lets the window's event loop run; may be empty
+};
+
+// Extends folders by every folder beneath its entries, level by level in the file system's
+// order: first all sub-folders of the entries, then theirs, and so on (only the first level
+// when recurse is false). Entries whose listing is refused or whose folder is gone are removed;
+// the others stay. Failures before the first listing of a call are reported with kScanLocation
+// and the application title; later ones are handled silently.
+void GetSubDirectories2016(FolderCollection& folders, bool recurse, const ScanServices& services);
+
+// The names of the files in folder (with or without its trailing "/") that match the wildcard
+// pattern regardless of letter case, in listing order; folders left out, dot-files kept, and
+// only names for which FileExistsOnDisk holds. A missing folder has no files; a listing that
+// fails otherwise throws FileSystemFailure to the caller.
+FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
+                              const FileSystem& fileSystem = RealFileSystem());
+
+// True when path names an existing regular file that opens. Folders, missing paths and any
+// failure give false.
+bool FileExistsOnDisk(const QString& path, const FileSystem& fileSystem = RealFileSystem());
+
+// True when a folder name, as the file system holds its bytes, must not be entered: bytes that
+// are not valid UTF-8 (the name would not survive decoding into a path), control characters
+// (codes below 32 and 127 to 159), or "?". Other letters of any script are fine.
+bool HasUnsafeChars(const QByteArray& encodedName);
+
+// The wildcard match of the file listing: "*" and "?" as usual, letter case ignored, so
+// "DATA.JSON" matches "*.json".
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// A file whose name starts with "." is this platform's hidden file; it stands for the attribute
+// value hidden plus archive (34), which keeps a file out of the list.
+bool HasHiddenArchiveValue(const QString& fileName);
+
+// The rows one folder adds to the list: its files matching pattern in listing order, names
+// starting with "~" and hidden files (see HasHiddenArchiveValue) left out, each path tidied by
+// CleanPath. folder may end with "/" or not.
+QStringList ListableFilesInFolder(const QString& folder, const QString& pattern,
+                                  const FileSystem& fileSystem = RealFileSystem());
+
+// Every row a folder tree adds to the list: the folder and all folders beneath it by
+// GetSubDirectories2016, then ListableFilesInFolder of each, folder by folder in scan order.
+// A folder whose files cannot be listed is passed to listingFailed (when given) and the rest
+// are still searched. kJsonPattern for "Add All JSON File(s) In Folder", kEveryFilePattern for
+// a dropped folder.
+QStringList CollectTreeFiles(const QString& folder, const QString& pattern,
+                             const ScanServices& services,
+                             const std::function<void(const Failure&)>& listingFailed = {});
+
+// The output folder text for a folder chosen in the dialog: one trailing "/" added unless the
+// path already ends with one (the root folder "/").
+QString OutputFolderFromChoice(const QString& chosenPath);
+
+} // namespace bw

@@ -1,0 +1,142 @@
+#include "folders/FileSystem.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bw {
+
+namespace {
+
+// A path given with its trailing "/" would make lstat follow a final link; the scan asks about
+// the entry itself.
+QByteArray withoutTrailingSlash(const QString& path) {
+    QByteArray encoded = QFile::encodeName(path);
+    while (encoded.size() > 1 && encoded.endsWith('/')) {
+        encoded.chop(1);
+    }
+    return encoded;
+}
+
+bool statIsFolder(const QByteArray& path) {
+    struct stat target {};
+    return ::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode);
+}
+
+// Directory entries of unknown type, and links, need a stat of their own.
+void classify(const QByteArray& folder, const dirent& entry, FolderEntry& out) {
+    const QByteArray full = folder + '/' + out.encodedName;
+    switch (entry.d_type) {
+    case DT_DIR:
+        out.isFolder = true;
+        return;
+    case DT_LNK:
+        out.isLink = true;
+        out.isFolder = statIsFolder(full);
+        return;
+    case DT_UNKNOWN: {
+        struct stat self {};
+        if (::lstat(full.constData(), &self) != 0) {
+            return;
+        }
+        out.isLink = S_ISLNK(self.st_mode);
+        out.isFolder = out.isLink ? statIsFolder(full) : S_ISDIR(self.st_mode);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+class DirCloser final {
+public:
+    explicit DirCloser(DIR* dir)
+        : m_dir(dir) {}
+    ~DirCloser() { ::closedir(m_dir); }
+    DirCloser(const DirCloser&) = delete;
+    DirCloser& operator=(const DirCloser&) = delete;
+
+private:
+    DIR* m_dir;
+};
+
+} // namespace
+
+FileSystemFailure::FileSystemFailure(int osError)
+    : Failure(qt_error_string(osError))
+    , m_osError(osError)
+    , m_number(numberFor(osError)) {}
+
+int FileSystemFailure::numberFor(int osError) {
+    switch (osError) {
+    case EACCES:
+    case EPERM:
+        return kPermissionDenied;
+    case ENOENT:
+    case ENOTDIR: // a file where a folder was expected: the folder's path is not found
+        return kPathNotFound;
+    default:
+        return 0;
+    }
+}
+
+PathInfo PosixFileSystem::lookUp(const QString& path) const {
+    const QByteArray encoded = withoutTrailingSlash(path);
+    struct stat self {};
+    if (::lstat(encoded.constData(), &self) != 0) {
+        throw FileSystemFailure(errno);
+    }
+    PathInfo info;
+    info.isLink = S_ISLNK(self.st_mode);
+    info.isFolder = info.isLink ? statIsFolder(encoded) : S_ISDIR(self.st_mode);
+    return info;
+}
+
+QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
+    const QByteArray encoded = withoutTrailingSlash(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (dir == nullptr) {
+        throw FileSystemFailure(errno);
+    }
+    const DirCloser closer(dir);
+    QList<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw FileSystemFailure(errno);
+            }
+            return entries;
+        }
+        FolderEntry out;
+        out.encodedName = QByteArray(entry->d_name);
+        out.name = QFile::decodeName(out.encodedName);
+        classify(encoded, *entry, out);
+        entries.append(out);
+    }
+}
+
+bool PosixFileSystem::opensAsFile(const QString& path) const {
+    // O_PATH opens without asking for read or write access, so a file the user may not read
+    // still counts as existing; only the open itself has to succeed.
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat self {};
+    const bool regular = ::fstat(fd, &self) == 0 && S_ISREG(self.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+FileSystem& RealFileSystem() {
+    static PosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+} // namespace bw

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace bw {
+
+// The error numbers the folder scan tells apart. Everything else is "another failure".
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathNotFound = 76;
+
+// A failed look-up or listing. number() is kPermissionDenied, kPathNotFound or 0 for any other
+// cause; osError() keeps the system's own errno.
+class FileSystemFailure final : public Failure {
+public:
+    explicit FileSystemFailure(int osError);
+    int number() const { return m_number; }
+    int osError() const { return m_osError; }
+
+    // The scan's error number for an errno value.
+    static int numberFor(int osError);
+
+private:
+    int m_osError;
+    int m_number;
+};
+
+struct PathInfo {
+    bool isFolder = false; // a folder, or a symbolic link that leads to one
+    bool isLink = false;   // the path itself is a symbolic link
+};
+
+struct FolderEntry {
+    QByteArray encodedName; // the name's bytes exactly as the file system holds them
+    QString name;           // decoded for display and for forming paths
+    bool isFolder = false;  // a folder, or a symbolic link that leads to one
+    bool isLink = false;
+};
+
+// The file-system calls of the folder scan and the file listing. The scan reaches the disk only
+// through this, so a test can make one folder refuse its listing even when run as root.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // What the path names, without following a final symbolic link for isLink. A path that ends
+    // with "/" is looked up without it. Throws FileSystemFailure when nothing is there.
+    virtual PathInfo lookUp(const QString& path) const = 0;
+    // Every entry of the folder in the order the file system lists it, unsorted, "." and ".."
+    // included when the system reports them. Throws FileSystemFailure when it cannot be listed.
+    virtual QList<FolderEntry> list(const QString& folder) const = 0;
+    // True when the path opens as an existing regular file (no read or write access asked).
+    virtual bool opensAsFile(const QString& path) const = 0;
+};
+
+// The real file system through POSIX calls (opendir/readdir order, errno on failure).
+class PosixFileSystem final : public FileSystem {
+public:
+    PathInfo lookUp(const QString& path) const override;
+    QList<FolderEntry> list(const QString& folder) const override;
+    bool opensAsFile(const QString& path) const override;
+};
+
+// The process-wide real file system.
+FileSystem& RealFileSystem();
+
+} // namespace bw
