@@ -95,8 +95,13 @@ int SplitCommand::run(const QStringList& arguments) {
 // Fills settings; returns the exit status when the run ends here (help, version, a failed check).
 std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& settings) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Cuts JSON text files into numbered pieces at the lines holding \"TAG\":"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Cuts JSON text files into numbered pieces at the lines holding \"TAG\":\n"
+        "The pieces of NAME.json are NAME_split1.json, NAME_split2.json, ...\n\n"
+        "For every PATH one line on stdout: \"PATH: N pieces in FOLDER/\" (\"1 piece\";\n"
+        "\"./\" for the current folder), ending in \" (failed)\" when a failure was\n"
+        "reported for it. Progress and reports go to stderr.\n"
+        "Exit status: 0 all split, 1 some input failed, 2 bad arguments."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption tagOption(
