@@ -1,5 +1,7 @@
 #include "app/QtDialogs.h"
 
+#include "folders/FolderPicker.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -38,8 +40,7 @@ QStringList QtDialogs::openFiles(const QString& title, const QString& filter) {
 }
 
 QString QtDialogs::browseForFolder(const QString& title, const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(m_owner, title, startFolder,
-                                             QFileDialog::ShowDirsOnly);
+    return BrowseForFolder(m_owner, title, startFolder);
 }
 
 void QtDialogs::openFolder(const QString& path) {
