@@ -11,7 +11,9 @@
 #   BENCH_DIR          folder in which the temporary work folder is made (default: $TMPDIR or /tmp)
 #   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
 #
-# Wall times are the best of 3 runs with a warm cache. Exit status 0 when every target is met.
+# Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
+# started after sync so that no tool pays for the disk writes of the one before.
+# Exit status 0 when every target is met, 1 when one is missed, 2 when a tool fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scale="${BENCH_SCALE:-1}"
@@ -42,31 +44,51 @@ generate() { # RECORDS FILE
 
 now_ns() { date +%s%N; }
 
-# best_of_3 NAME COMMAND...: runs COMMAND three times inside a fresh empty folder $work/out
-# and sets best (seconds) and pieces (files written by the last run).
-best_of_3() {
-    local name="$1" start end elapsed
-    shift
-    best=""
-    for _ in 1 2 3; do
-        rm -rf "$work/out" && mkdir "$work/out"
-        start="$(now_ns)"
-        (cd "$work/out" && "$@" >/dev/null 2>"$work/stderr") ||
-            { echo "$name failed:" >&2; cat "$work/stderr" >&2; exit 2; }
-        end="$(now_ns)"
-        elapsed=$((end - start))
-        if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best="$elapsed"; fi
-    done
+# time_once COMMAND...: runs COMMAND once inside a fresh empty folder $work/out, after the
+# disk has taken every earlier write, and sets elapsed (ns) and pieces (files it wrote).
+time_once() {
+    local start end
+    rm -rf "$work/out" && mkdir "$work/out" && sync
+    start="$(now_ns)"
+    (cd "$work/out" && "$@" >/dev/null 2>"$work/stderr") ||
+        { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 2; }
+    end="$(now_ns)"
+    elapsed=$((end - start))
     pieces="$(find "$work/out" -type f | wc -l)"
     rm -rf "$work/out"
-    best="$(awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }')"
-    printf '  %-34s %8s s  (%s files)\n' "$name" "$best" "$pieces"
+}
+
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+
+# duel OUR_NAME THEIR_NAME -- OUR_COMMAND... -- THEIR_COMMAND...: three rounds, each running
+# ours and then theirs, so both meet the same machine; sets ours, theirs (best seconds) and
+# our_pieces, their_pieces.
+duel() {
+    local our_name="$1" their_name="$2" our=() their=() best_ours="" best_theirs=""
+    shift 3
+    while [ "$1" != -- ]; do our+=("$1"); shift; done
+    shift
+    their=("$@")
+    for _ in 1 2 3; do
+        time_once "${our[@]}"
+        our_pieces="$pieces"
+        if [ -z "$best_ours" ] || [ "$elapsed" -lt "$best_ours" ]; then best_ours="$elapsed"; fi
+        time_once "${their[@]}"
+        their_pieces="$pieces"
+        if [ -z "$best_theirs" ] || [ "$elapsed" -lt "$best_theirs" ]; then
+            best_theirs="$elapsed"
+        fi
+    done
+    ours="$(seconds "$best_ours")"
+    theirs="$(seconds "$best_theirs")"
+    printf '  %-34s %8s s  (%s files)\n' "$our_name" "$ours" "$our_pieces"
+    printf '  %-34s %8s s  (%s files)\n' "$their_name" "$theirs" "$their_pieces"
 }
 
 # expect_pieces COUNT: a run that writes the wrong pieces measures nothing; count it as missed.
 expect_pieces() {
-    if [ "$pieces" -ne "$1" ]; then
-        echo "  FAIL: expected $1 pieces, found $pieces"
+    if [ "$our_pieces" -ne "$1" ]; then
+        echo "  FAIL: expected $1 pieces from brindlewick-split, found $our_pieces"
         failures=$((failures + 1))
     fi
 }
@@ -87,24 +109,22 @@ n="$(records 2000000)"
 echo
 echo "1. $n records cut every 1000 tags, against split -l 7000"
 generate "$n" "$work/people.json"
-best_of_3 "brindlewick-split --every 1000" \
-    "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json"
-ours="$best"
+duel "brindlewick-split --every 1000" "split -l 7000" \
+    -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+    -- split -l 7000 "$work/people.json"
 expect_pieces $(((n + 999) / 1000))
-best_of_3 "split -l 7000" split -l 7000 "$work/people.json"
-compare "$ours" "$best" split
+compare "$ours" "$theirs" split
 rm -f "$work/people.json"
 
 n="$(records 100000)"
 echo
 echo "2. $n records cut at every tag, against csplit"
 generate "$n" "$work/people.json"
-best_of_3 "brindlewick-split" "$tool" --quiet --tag firstName --out . "$work/people.json"
-ours="$best"
+duel "brindlewick-split" "csplit /\"firstName\":/ {*}" \
+    -- "$tool" --quiet --tag firstName --out . "$work/people.json" \
+    -- csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
 expect_pieces "$n"
-best_of_3 "csplit /\"firstName\":/ {*}" \
-    csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
-compare "$ours" "$best" csplit
+compare "$ours" "$theirs" csplit
 rm -f "$work/people.json"
 
 n="$(records 6700000)"
