@@ -3,14 +3,17 @@
 #include "app/CaptionProgressBar.h"
 #include "app/ChoiceValues.h"
 #include "app/HelpTexts.h"
+#include "app/SampleFiles.h"
 #include "app/SettingsStore.h"
 #include "app/Twips.h"
+#include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 #include "split/PathFunctions.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -29,7 +32,6 @@ const QString kOption3Key = QStringLiteral("Option3");
 const QString kOption4Key = QStringLiteral("Option4");
 const QString kText3Key = QStringLiteral("Text3");
 const QString kOutputFolderKey = QStringLiteral("Output Folder");
-const QString kLastFolderDotKey = QStringLiteral("LastFolderDot");
 
 // Selects or clears one button of an exclusive pair. Clearing needs the pair open for a
 // moment: a stored False for both choices selects neither.
@@ -49,7 +51,8 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWid
     , m_dialogs(dialogs)
     , m_store(store)
     , m_programFolder(std::move(programFolder))
-    , m_run(*this, dialogs) {
+    , m_run(*this, dialogs)
+    , m_scan(dialogs) {
     createControls();
     registerPointerAreas();
     connectHandlers();
@@ -91,9 +94,9 @@ void Form1::Form_Load() {
             if (!m_pointer->loadHandImage(handImage))
                 throw Failure(QStringLiteral("Invalid picture"));
         });
-    // 110 records the example files on the first start. That step belongs to the example-file
-    // component and takes its place here when it is wired in.
-    procedure.run(110, [] {});
+    // The examples are recorded on the first start only: while "Snapshot" is empty. The window
+    // is not shown yet, so the scrambling has nothing to keep live and does not yield.
+    procedure.run(110, [&] { RecordSampleFilesIfUnrecorded(m_store, m_programFolder); });
     procedure.run(132, [&] { m_list->setupColumn(); });
     procedure.run(134, [&] { m_list->setColumnWidth(0, TwipsToPixels(7000)); });
     restoreChoices(procedure);
@@ -209,16 +212,54 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::PushButton1_Click() {
-    // "Load Sample/Example Files": filled in by the example-file component.
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton1_Click "));
+    procedure.run(100, [&] {
+        const SampleListAccess list{
+            [this](const QString& path) { return ListContainsPath(*m_list, path); },
+            [this](const QString& path) { m_list->appendRow(path); }};
+        AddSampleFiles(m_store, list, [] { QCoreApplication::processEvents(); });
+        // Asked also when nothing was added; not once the window has been closed meanwhile.
+        if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
+            m_dialogs.openFolder(SamplesFolder(m_programFolder));
+    });
+    procedure.run(102, [&] { m_text2->setText(kSampleTag); });
+}
+
+ScanServices Form1::scanServices() {
+    return m_scan.services(ApplicationTitle(kProductName));
 }
 
 void Form1::PushButton8_Click() {
-    // "Add All JSON File(s) In Folder": filled in by the folder-scan component.
+    ReportedProcedure procedure(m_dialogs,
+                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton8_Click "));
+    QString lastFolder;
+    procedure.run(100, [&] { lastFolder = m_store.read(kLastFolderKey); });
+    QString chosen;
+    procedure.run(102,
+                  [&] { chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, lastFolder); });
+    if (procedure.test(104, [&] { return chosen.isEmpty(); }))
+        return;
+    procedure.run(106, [&] { m_store.write(kLastFolderKey, chosen); });
+    procedure.run(108, [&] { m_pointer->setMode(WindowPointer::Busy); });
+    QStringList rows;
+    procedure.run(110, [&] {
+        const ScanServices services = scanServices();
+        // A folder whose files cannot be listed is reported; the other folders are still searched.
+        rows = CollectTreeFiles(chosen, kJsonPattern, services, [&](const Failure& failure) {
+            procedure.report(124, failure.description());
+        });
+    });
+    for (const QString& row : std::as_const(rows))
+        procedure.run(140, [&] { m_list->appendRow(row); });
+    procedure.run(144, [&] { m_pointer->setMode(WindowPointer::Default); });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
-    // Dropped files and folders: filled in by the drop component.
-    Q_UNUSED(paths);
+    // No busy pointer and no report of its own: the folder scan reports what it reports, and a
+    // folder whose files cannot be listed adds nothing.
+    AddDroppedPaths(
+        paths, [this](const QString& path) { m_list->appendRow(path); }, scanServices());
 }
 
 void Form1::PushButton2_Click() {
@@ -286,7 +327,15 @@ void Form1::closeEvent(QCloseEvent* event) {
     // event loop, told to quit when its last window closed, then ends the program.
     if (m_run.isSplitting())
         m_run.requestStop();
+    // A folder scan in progress runs out at once (see WindowScan).
+    m_scan.setClosing(true);
     event->accept();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    // A closed window that is shown again scans as before.
+    m_scan.setClosing(false);
+    QWidget::showEvent(event);
 }
 
 int Form1::fileCount() const {

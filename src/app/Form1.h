@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/SplitRun.h"
+#include "app/WindowScan.h"
 
 #include <QWidget>
 
@@ -48,6 +49,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,6 +69,7 @@ private:
     void Text3_Change();
     void Text3_LostFocus();
     void applyFrequencyEnabling();
+    ScanServices scanServices();
 
     // SplitWindow: the run reads the controls at the moment it asks.
     int fileCount() const override;
@@ -86,6 +89,7 @@ private:
     SettingsStore& m_store;
     QString m_programFolder;
     SplitRun m_run;
+    WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;
 
     FileListView* m_list = nullptr;

@@ -28,6 +28,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QCoreApplication::setApplicationName(QStringLiteral("Brindlewick"));
 
+    // The window is destroyed only after the event loop has returned, and the store and boxes
+    // after it: a handler that is still running when the window closes (a split, a folder scan)
+    // finishes with everything it uses still there.
     bw::SettingsStore store;
     bw::QtDialogs dialogs;
     bw::Form1 window(dialogs, store, QCoreApplication::applicationDirPath());
