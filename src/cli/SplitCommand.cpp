@@ -1,11 +1,13 @@
 #include "cli/SplitCommand.h"
 
+#include "folders/AddFolder.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
 #include "split/TagSplitter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <unistd.h>
 #include <utility>
 
@@ -15,6 +17,10 @@ namespace {
 
 // The window's "Start Splitting" location text: the tool runs the same procedure headless.
 const QString kLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
+// A folder argument is collected like the window's "Add All JSON File(s) In Folder", so a folder
+// whose files cannot be listed is reported as that button's listing statement.
+const QString kFolderLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton8_Click ");
+constexpr int kFolderListingStatement = 130;
 
 // A terminal shows about ten progress updates a second; more only costs time.
 constexpr qint64 kProgressIntervalMs = 100;
@@ -35,10 +41,6 @@ QString Summary(const QString& input, std::int64_t pieces, const QString& folder
 }
 
 } // namespace
-
-QStringList CollectInputFiles(const QStringList& paths) {
-    return paths;
-}
 
 QString TerminalText(const QString& reportMessage) {
     QString text = reportMessage;
@@ -119,9 +121,11 @@ std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& s
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Print no progress on stderr."));
     parser.addOptions({tagOption, everyOption, outOption, quietOption});
-    parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("Input files, split in the order given."),
-                                 QStringLiteral("PATH..."));
+    parser.addPositionalArgument(
+        QStringLiteral("PATH"),
+        QStringLiteral("Input files, split in the order given. A folder stands for every "
+                       "*.json file of its whole tree."),
+        QStringLiteral("PATH..."));
 
     if (!parser.parse(arguments)) {
         print(m_err, parser.errorText() + QLatin1Char('\n') + parser.helpText());
@@ -142,7 +146,7 @@ std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& s
     settings.beside = !parser.isSet(outOption);
     settings.outputFolder = parser.value(outOption);
     settings.quiet = parser.isSet(quietOption);
-    settings.inputs = CollectInputFiles(parser.positionalArguments());
+    collectInputs(parser.positionalArguments(), settings);
     const std::optional<std::int64_t> x = ParseFrequency(parser.value(everyOption));
     if (const std::optional<QString> message = FirstFailedCheck(
             settings.inputs.size(), settings.beside, settings.outputFolder, settings.tag, x)) {
@@ -153,8 +157,25 @@ std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& s
     return std::nullopt;
 }
 
+// Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
+// "Add All JSON File(s) In Folder".
+void SplitCommand::collectInputs(const QStringList& paths, Settings& settings) {
+    ReportedProcedure listing(*this, kFolderLocation);
+    const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            settings.inputs << path;
+            continue;
+        }
+        settings.inputs << CollectTreeFiles(path, kJsonPattern, services, [&](const Failure& f) {
+            settings.inputsIncomplete = true;
+            listing.report(kFolderListingStatement, f.description());
+        });
+    }
+}
+
 int SplitCommand::splitAll(const Settings& settings) {
-    bool allSplit = true;
+    bool allSplit = !settings.inputsIncomplete;
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total; ++i) {
         if (!splitOne(settings, settings.inputs.at(i), i + 1, total))

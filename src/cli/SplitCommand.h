@@ -11,10 +11,6 @@
 
 namespace bw {
 
-// The input files that the PATH arguments name, in the order given. Every PATH is taken as a
-// file as it is; the place where folder arguments will be expanded.
-QStringList CollectInputFiles(const QStringList& paths);
-
 // The text of an error report with its bare carriage returns turned into line feeds, so it
 // prints as separate lines on a terminal; the words stay as they are.
 QString TerminalText(const QString& reportMessage);
@@ -40,9 +36,11 @@ private:
         std::int64_t x = 1;
         bool quiet = false;
         QStringList inputs;
+        bool inputsIncomplete = false; // a folder's files could not all be listed
     };
 
     std::optional<int> parse(const QStringList& arguments, Settings& settings);
+    void collectInputs(const QStringList& paths, Settings& settings);
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const QString& input, qsizetype index, qsizetype total);
     void showErrorReport(const QString& message, const QString& title) override;

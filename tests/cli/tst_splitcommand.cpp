@@ -243,6 +243,35 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("two_split2.json"))), piece(9, 15));
     }
 
+    // A folder argument stands for the JSON files of its whole tree, level by level; "~" names,
+    // dot-files and other extensions are left out, the letter case of ".json" is not looked at.
+    void folderArgumentSplitsItsJsonFiles() {
+        QDir dir(m_dir->path());
+        QVERIFY(dir.mkpath(QStringLiteral("tree/sub")));
+        for (const char* name : {"tree/a.json", "tree/~lock.json", "tree/.hidden.json",
+                                 "tree/notes.txt", "tree/sub/c.JSON"})
+            QVERIFY(writeFile(dir.filePath(QString::fromUtf8(name)), peopleFile()));
+        const Run run = runSplit({QStringLiteral("--quiet"), QStringLiteral("--tag"),
+                                  QStringLiteral("firstName"), QStringLiteral("tree"),
+                                  QStringLiteral("people.json")},
+                                 m_dir->path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("tree/a.json: 3 pieces in tree/\n"
+                                     "tree/sub/c.JSON: 3 pieces in tree/sub/\n"
+                                     "people.json: 3 pieces in ./\n"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("tree/sub/c_split1.json"))), piece(2, 8));
+        QCOMPARE(entries(dir.filePath(QStringLiteral("tree"))).size(), 4 + 3);
+    }
+
+    void folderWithoutJsonFilesIsNoInput() {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("empty/deeper")));
+        const Run run = runSplit(
+            {QStringLiteral("--tag"), QStringLiteral("firstName"), QStringLiteral("empty")},
+            m_dir->path());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(run.err), bw::kNoFilesMessage + QLatin1Char('\n'));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
