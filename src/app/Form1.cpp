@@ -231,8 +231,7 @@ ScanServices Form1::scanServices() {
 }
 
 void Form1::PushButton8_Click() {
-    ReportedProcedure procedure(m_dialogs,
-                                QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton8_Click "));
+    ReportedProcedure procedure(m_dialogs, kAddAllLocation);
     QString lastFolder;
     procedure.run(100, [&] { lastFolder = m_store.read(kLastFolderKey); });
     QString chosen;
@@ -247,7 +246,7 @@ void Form1::PushButton8_Click() {
         const ScanServices services = scanServices();
         // A folder whose files cannot be listed is reported; the other folders are still searched.
         rows = CollectTreeFiles(chosen, kJsonPattern, services, [&](const Failure& failure) {
-            procedure.report(124, failure.description());
+            procedure.report(kFolderListingStatement, failure.description());
         });
     });
     for (const QString& row : std::as_const(rows))
@@ -267,8 +266,7 @@ void Form1::PushButton2_Click() {
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton2_Click "));
     QString chosen;
     procedure.run(100, [&] {
-        chosen = m_dialogs.browseForFolder(QStringLiteral("Please select folder:"),
-                                           m_store.read(kLastFolderDotKey));
+        chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, m_store.read(kLastFolderDotKey));
     });
     if (procedure.test(102, [&] { return chosen.isEmpty(); }))
         return;

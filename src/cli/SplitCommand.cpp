@@ -17,10 +17,6 @@ namespace {
 
 // The window's "Start Splitting" location text: the tool runs the same procedure headless.
 const QString kLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
-// A folder argument is collected like the window's "Add All JSON File(s) In Folder", so a folder
-// whose files cannot be listed is reported as that button's listing statement.
-const QString kFolderLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton8_Click ");
-constexpr int kFolderListingStatement = 130;
 
 // A terminal shows about ten progress updates a second; more only costs time.
 constexpr qint64 kProgressIntervalMs = 100;
@@ -160,7 +156,7 @@ std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& s
 // Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
 // "Add All JSON File(s) In Folder".
 void SplitCommand::collectInputs(const QStringList& paths, Settings& settings) {
-    ReportedProcedure listing(*this, kFolderLocation);
+    ReportedProcedure listing(*this, kAddAllLocation);
     const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
