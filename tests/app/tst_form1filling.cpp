@@ -20,9 +20,9 @@ const QString kScanLocation =
 const QString kLastFolder = QStringLiteral("LastFolder");
 
 struct FillFixture : WindowFixture {
-    bw::Form1& form;
-    FillFixture()
-        : form(start()) {}
+    FillFixture() { start(); }
+    // The current window; start() replaces it for a restart.
+    bw::Form1& form() const { return *window; }
 
     void touch(const QStringList& relatives) const {
         for (const QString& relative : relatives)
@@ -42,11 +42,11 @@ struct FillFixture : WindowFixture {
             paths.append(path(folder + u'/' + name));
         return paths;
     }
-    QStringList rows() const { return form.fileList().rowTexts(); }
+    QStringList rows() const { return form().fileList().rowTexts(); }
     // The pointer as the window's event handling sees it during the next yield.
     std::shared_ptr<int> pointerDuringNextYield() {
         auto seen = std::make_shared<int>(-1);
-        QTimer::singleShot(0, &form, [this, seen] { *seen = form.pointer().mode(); });
+        QTimer::singleShot(0, &form(), [this, seen] { *seen = form().pointer().mode(); });
         return seen;
     }
     void pressAddAll(const QString& chosen) {
@@ -91,14 +91,14 @@ private Q_SLOTS:
     void addAllListsTheJsonFilesOfTheTree() {
         FillFixture fill;
         writeTree(fill);
-        fill.form.fileList().appendRow(QStringLiteral("kept.json"));
+        fill.form().fileList().appendRow(QStringLiteral("kept.json"));
         const auto during = fill.pointerDuringNextYield();
         fill.pressAddAll(fill.path(QStringLiteral("A")));
         QCOMPARE(fill.rows(), QStringList{QStringLiteral("kept.json")} + jsonRowsOfTree(fill));
         QCOMPARE(fill.dialogs.browseStarts, QStringList{QString()});
         QCOMPARE(fill.store->read(kLastFolder), fill.path(QStringLiteral("A")));
         QCOMPARE(*during, int(bw::WindowPointer::Busy));
-        QCOMPARE(fill.form.pointer().mode(), bw::WindowPointer::Default);
+        QCOMPARE(fill.form().pointer().mode(), bw::WindowPointer::Default);
         QVERIFY(fill.dialogs.reports.isEmpty());
         QVERIFY(fill.dialogs.messages.isEmpty());
     }
@@ -117,12 +117,12 @@ private Q_SLOTS:
     void cancelChangesNothing() {
         FillFixture fill;
         fill.store->write(kLastFolder, fill.path(QStringLiteral("before")));
-        fill.form.fileList().appendRow(QStringLiteral("kept.json"));
+        fill.form().fileList().appendRow(QStringLiteral("kept.json"));
         fill.pressAddAll(QString());
         QCOMPARE(fill.dialogs.browseStarts, QStringList{fill.path(QStringLiteral("before"))});
         QCOMPARE(fill.store->read(kLastFolder), fill.path(QStringLiteral("before")));
         QCOMPARE(fill.rows(), QStringList{QStringLiteral("kept.json")});
-        QCOMPARE(fill.form.pointer().mode(), bw::WindowPointer::Default);
+        QCOMPARE(fill.form().pointer().mode(), bw::WindowPointer::Default);
         QVERIFY(fill.dialogs.reports.isEmpty());
     }
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(fill.dialogs.reports.at(1).message.contains(QStringLiteral("at line 114")));
         QVERIFY(fill.rows().isEmpty());
         QCOMPARE(fill.store->read(kLastFolder), fill.path(QStringLiteral("gone")));
-        QCOMPARE(fill.form.pointer().mode(), bw::WindowPointer::Default);
+        QCOMPARE(fill.form().pointer().mode(), bw::WindowPointer::Default);
     }
 
     // A folder whose files cannot be listed (its path is longer than the system takes) is
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(report.message.contains(kAddAllLocation + QStringLiteral("at line 124")));
         QCOMPARE(report.title, bw::kApplicationErrorTitle);
         QVERIFY(fill.rows().isEmpty());
-        QCOMPARE(fill.form.pointer().mode(), bw::WindowPointer::Default);
+        QCOMPARE(fill.form().pointer().mode(), bw::WindowPointer::Default);
     }
 
     // A dropped file is listed as it comes; a dropped folder adds every file of its tree. The
@@ -162,10 +162,10 @@ private Q_SLOTS:
     void dropAppendsFilesAndFolderTrees() {
         FillFixture fill;
         writeTree(fill);
-        fill.form.fileList().appendRow(QStringLiteral("kept.json"));
+        fill.form().fileList().appendRow(QStringLiteral("kept.json"));
         const QString file = fill.path(QStringLiteral("elsewhere/~lock.json"));
         const auto during = fill.pointerDuringNextYield();
-        Q_EMIT fill.form.fileList().filesDropped({file, fill.path(QStringLiteral("A"))});
+        Q_EMIT fill.form().fileList().filesDropped({file, fill.path(QStringLiteral("A"))});
         const QStringList tree =
             fill.inListingOrder(QStringLiteral("A"), texts({"a.json", "z.JSON", "b.txt"})) +
             fill.inListingOrder(QStringLiteral("A/B"), texts({"c.JSON", "d.json"}));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         }
         fill.start();
         fill.button("PushButton1")->click();
-        QCOMPARE(fill.form.fileList().rowCount(), names.size());
+        QCOMPARE(fill.form().fileList().rowCount(), names.size());
         fill.option("Option4")->click();
         fill.button("PushButton10")->click();
         QCOMPARE(fill.dialogs.messages, QStringList{QStringLiteral("Done")});
@@ -289,13 +289,13 @@ private Q_SLOTS:
     void closingDuringAScanEndsIt() {
         FillFixture fill;
         writeTree(fill);
-        fill.form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fill.form));
+        fill.form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fill.form()));
         fill.dialogs.folderToChoose = fill.path(QStringLiteral("A"));
         bool handlerReturned = false;
-        QTimer::singleShot(0, &fill.form, [&] {
+        QTimer::singleShot(0, &fill.form(), [&] {
             // Runs at the scan's first yield.
-            QTimer::singleShot(0, &fill.form, [&] { fill.form.close(); });
+            QTimer::singleShot(0, &fill.form(), [&] { fill.form().close(); });
             fill.button("PushButton8")->click();
             handlerReturned = true;
         });
@@ -310,10 +310,10 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!gaveUp);
         QVERIFY(handlerReturned);
-        QVERIFY(!fill.form.isVisible());
+        QVERIFY(!fill.form().isVisible());
         QVERIFY(fill.rows().isEmpty());
         QVERIFY(fill.dialogs.reports.isEmpty());
-        QCOMPARE(fill.form.pointer().mode(), bw::WindowPointer::Default);
+        QCOMPARE(fill.form().pointer().mode(), bw::WindowPointer::Default);
     }
 };
 
