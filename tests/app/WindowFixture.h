@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <initializer_list>
 #include <memory>
 
@@ -104,4 +105,18 @@ inline QByteArray peoplePiece(int first, int last) {
     for (int i = first; i <= last; ++i)
         piece += lines.at(i).chopped(1) + "\r\n"; // drop the CR left by the split
     return piece + "}\r\n]";
+}
+
+// Runs the application's event loop until the code under test quits it. False when it had to
+// be stopped after timeoutMs, or did not end with status 0.
+inline bool RunEventLoopUntilQuit(int timeoutMs = 20000) {
+    bool gaveUp = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, &safety, [&gaveUp] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    safety.start(timeoutMs);
+    return QCoreApplication::exec() == 0 && !gaveUp;
 }

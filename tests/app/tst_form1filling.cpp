@@ -299,16 +299,7 @@ private Q_SLOTS:
             fill.button("PushButton8")->click();
             handlerReturned = true;
         });
-        bool gaveUp = false;
-        QTimer safety;
-        safety.setSingleShot(true);
-        connect(&safety, &QTimer::timeout, this, [&] {
-            gaveUp = true;
-            QCoreApplication::quit();
-        });
-        safety.start(20000);
-        QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!gaveUp);
+        QVERIFY(RunEventLoopUntilQuit());
         QVERIFY(handlerReturned);
         QVERIFY(!fill.form().isVisible());
         QVERIFY(fill.rows().isEmpty());

@@ -232,16 +232,7 @@ private Q_SLOTS:
             run.button("PushButton10")->click();
             runReturned = true;
         });
-        bool gaveUp = false;
-        QTimer safety;
-        safety.setSingleShot(true);
-        connect(&safety, &QTimer::timeout, this, [&] {
-            gaveUp = true;
-            QCoreApplication::quit();
-        });
-        safety.start(20000);
-        QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!gaveUp);
+        QVERIFY(RunEventLoopUntilQuit());
         QVERIFY(runReturned);
         QCOMPARE(run.dialogs.reports.size(), 1);
         QVERIFY(run.dialogs.messages.isEmpty());
