@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string.h> // memrchr
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bw {
 
@@ -17,6 +22,114 @@ inline const char* findNonAscii(const char* from, const char* end) {
     while (from < end && static_cast<unsigned char>(*from) < 0x80)
         ++from;
     return from;
+}
+
+// The first byte of [from, end) equal to a or b, or end.
+inline const char* findEitherByte(const char* from, const char* end, char a, char b) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+        if (mask != 0)
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (from < end && *from != a && *from != b)
+        ++from;
+    return from;
+}
+
+// memchr and memrchr for a byte that is usually near: the first (last) 64 bytes are looked at
+// here, sixteen at a time, which saves the library call its fixed cost on short lines.
+inline const char* findByte(const char* from, const char* end, char c) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c);
+    for (int i = 0; i < 4 && end - from >= 16; ++i, from += 16) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), want));
+        if (mask != 0)
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    return static_cast<const char*>(std::memchr(from, c, std::size_t(end - from)));
+}
+
+inline const char* findLastByte(const char* from, const char* end, char c) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c);
+    for (int i = 0; i < 4 && end - from >= 16; ++i, end -= 16) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), want));
+        if (mask != 0)
+            return end - 16 + (31 - __builtin_clz(unsigned(mask)));
+    }
+#endif
+    return static_cast<const char*>(::memrchr(from, c, std::size_t(end - from)));
+}
+
+// Calls f(at) for every LF of [from, end) that has no CR just before it (a LF at from has
+// none), in order.
+template <typename F> inline void forEachBareLf(const char* from, const char* end, F&& f) {
+    const char* at = from;
+    if (at < end && *at == '\n')
+        f(at);
+    ++at;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    // Bit i: a LF at p + i with no CR at p + i - 1.
+    const auto bareIn = [&](const char* p) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+        return unsigned(_mm_movemask_epi8(
+            _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf))));
+    };
+    if (end - at >= 16) {
+        for (; end - at >= 16; at += 16) {
+            for (unsigned mask = bareIn(at); mask != 0; mask &= mask - 1)
+                f(at + __builtin_ctz(mask));
+        }
+        // The last bytes as the top of the sixteen that end at end, read a second time.
+        const int rest = int(end - at);
+        for (unsigned mask = rest > 0 ? bareIn(end - 16) >> (16 - rest) : 0; mask != 0;
+             mask &= mask - 1)
+            f(at + __builtin_ctz(mask));
+        return;
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == '\n' && at[-1] != '\r')
+            f(at);
+    }
+}
+
+// The first "ſ" (C5 BF) or Kelvin sign (E2 84 AA) lying wholly in [from, end), or end. They
+// are the only characters beyond ASCII whose case folding is an ASCII letter, so the only
+// ones through which a line can match a pattern of ASCII letters without holding it byte
+// for byte (up to letter case).
+inline const char* findFoldsToAscii(const char* from, const char* end) {
+    for (;; ++from) {
+#if defined(__SSE2__)
+        // Most text is ASCII: pass 64 bytes at a time while none has its high bit set.
+        for (; end - from >= 64; from += 64) {
+            const auto* block = reinterpret_cast<const __m128i*>(from);
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                             _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+            if (_mm_movemask_epi8(any) != 0)
+                break;
+        }
+#endif
+        from = findEitherByte(from, end, '\xC5', '\xE2');
+        if (from == end)
+            return end;
+        if (*from == '\xC5' ? end - from >= 2 && from[1] == '\xBF'
+                            : end - from >= 3 && from[1] == '\x84' && from[2] == '\xAA')
+            return from;
+    }
 }
 
 } // namespace bw

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringView>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,19 +41,30 @@ public:
             return false; // after CR LF in that mode a (maybe empty) line always follows
         return !refill(); // a final line break starts no further line
     }
-    // True when the current line holds ASCII bytes only. The search for the next other byte
-    // runs ahead over the buffered input and is resumed, never repeated, so each byte is looked
-    // at once however the lines fall.
-    bool lineIsAscii() requires(sizeof(Char) == 1) {
-        if (m_nonAsciiAt < m_lineStart) {
-            m_nonAsciiAt =
-                findNonAscii(m_buf.get() + m_lineStart, m_buf.get() + m_dataEnd) - m_buf.get();
-        } else if (m_nonAsciiAt == m_asciiScanEnd && m_asciiScanEnd < m_dataEnd) {
-            m_nonAsciiAt =
-                findNonAscii(m_buf.get() + m_asciiScanEnd, m_buf.get() + m_dataEnd) - m_buf.get();
-        }
-        m_asciiScanEnd = m_dataEnd;
-        return m_nonAsciiAt >= m_lineEnd;
+    // Where the current line starts, in units from the start of the input (after any mark).
+    qint64 lineOffset() const { return m_dropped + m_lineStart; }
+    // The buffered input from the start of the current line on.
+    QByteArrayView ahead() const requires(sizeof(Char) == 1) {
+        return QByteArrayView(m_buf.get() + m_lineStart, m_dataEnd - m_lineStart);
+    }
+    // Moves past the current line and the ones after it that end (line break included) at or
+    // before the input offset `before`, giving them to out.writeLines() in one piece. Stops
+    // short of the end of the buffered input, so each line passed is followed by another.
+    // Returns whether it moved; only valid when isLast() is false.
+    template <typename Out>
+    bool passLinesBefore(qint64 before, Out& out) requires(sizeof(Char) == 1) {
+        const char* begin = m_buf.get() + m_lineStart;
+        const char* end = m_buf.get() + std::min<qint64>(before - m_dropped, m_dataEnd - 1);
+        const char* stop = lastLineStart(begin, end);
+        if (!stop)
+            return false;
+        if (m_crLfOnly) // every line here already ends in CR LF
+            out.write(QByteArrayView(begin, stop - begin));
+        else
+            out.writeLines(QByteArrayView(begin, stop - begin));
+        m_lineStart = stop - m_buf.get();
+        locate();
+        return true;
     }
     // Moves to the next line; only valid when isLast() is false.
     void advance() {
@@ -116,8 +128,6 @@ private:
             m_dropped += m_lineStart;
             m_lineEnd -= m_lineStart;
             m_next -= m_lineStart;
-            m_nonAsciiAt -= m_lineStart;
-            m_asciiScanEnd -= m_lineStart;
             m_dataEnd = keep;
             m_lineStart = 0;
         }
@@ -137,9 +147,22 @@ private:
         return true;
     }
 
+    // The start of the last line that begins after a line break in [from, end), or nullptr.
+    const char* lastLineStart(const char* from, const char* end) const {
+        while (end > from) {
+            const char* lf = findLastByte(from, end, '\n');
+            if (!lf)
+                return nullptr;
+            if (!m_crLfOnly || (lf > from && lf[-1] == '\r'))
+                return lf + 1;
+            end = lf;
+        }
+        return nullptr;
+    }
+
     static const Char* findNewline(const Char* from, qsizetype count) {
         if constexpr (sizeof(Char) == 1)
-            return static_cast<const Char*>(std::memchr(from, '\n', std::size_t(count)));
+            return findByte(from, from + count, '\n');
         else
             return std::char_traits<Char>::find(from, std::size_t(count), Char('\n'));
     }
@@ -151,10 +174,6 @@ private:
     qsizetype m_next = 0;      // start of the line after it
     qsizetype m_dataEnd = 0;
     qint64 m_dropped = 0; // units dropped from the front of the buffer so far
-    // The first non-ASCII byte found, or m_asciiScanEnd when none was up to there; stale when
-    // it lies before the current line.
-    qsizetype m_nonAsciiAt = -1;
-    qsizetype m_asciiScanEnd = -1;
     bool m_crLfOnly = false;
     bool m_terminated = false;
     bool m_eof = false;
@@ -166,6 +185,7 @@ class ByteLineReader final : public LineCursor<char> {
 public:
     ByteLineReader(const QString& path, const TextKind& kind);
     qint64 bytesConsumed() const { return m_markLength + unitsConsumed(); }
+    int markLength() const { return m_markLength; }
     qint64 fileSize() const { return m_size; }
 
 protected:

@@ -49,6 +49,17 @@ public:
         m_used += size + 2;
     }
     void writeLine(QStringView line);
+    // Whole lines, each ending in LF or CR LF, written with CR LF (never for unicode text).
+    void writeLines(QByteArrayView lines);
+    // Bytes as they are (never for unicode text).
+    void write(QByteArrayView bytes) {
+        if (m_used + bytes.size() > kBufferSize) {
+            append(bytes.data(), bytes.size());
+            return;
+        }
+        std::memcpy(m_buf.get() + m_used, bytes.data(), std::size_t(bytes.size()));
+        m_used += bytes.size();
+    }
     void close(); // writes the closing lines and closes the file
     bool isOpen() const { return m_fd >= 0; }
     // Closes without the closing lines and without reporting, after a failure.

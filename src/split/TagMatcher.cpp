@@ -1,37 +1,38 @@
 #include "split/TagMatcher.h"
 
-#include <array>
+#include "split/Ascii.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bw {
 
-namespace {
+namespace {} // namespace
 
-// ASCII letters folded to lower case; every other byte maps to itself.
-constexpr std::array<unsigned char, 256> kFoldAscii = [] {
-    std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i)
-        table[std::size_t(i)] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)i;
-    return table;
-}();
-
-} // namespace
-
-void TagMatcher::setTag(const QString& tag) {
+bool TagMatcher::setTag(const QString& tag) {
     if (m_compiled && tag == m_tag)
-        return;
+        return false;
     m_tag = tag;
     m_compiled = true;
     const QString pattern = QLatin1Char('"') + tag + QStringLiteral("\":");
     m_matcher = QStringMatcher(pattern, Qt::CaseInsensitive);
     const QString folded = pattern.toCaseFolded();
     m_asciiFolded.clear();
+    m_letterBits.clear();
     bool ascii = true;
     for (const QChar c : folded)
         ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        m_asciiFolded = folded.toLatin1();
+    if (ascii) {
+        m_asciiFolded = folded.toLatin1().toStdString();
+        for (const char c : m_asciiFolded)
+            m_letterBits.push_back(c >= 'a' && c <= 'z' ? '\x20' : '\0');
+    }
+    return true;
 }
 
 bool TagMatcher::hasColon(QByteArrayView line) {
@@ -42,7 +43,7 @@ bool TagMatcher::hasColon(QStringView line) {
     return line.contains(QLatin1Char(':'));
 }
 
-bool TagMatcher::foldedSearch(QByteArrayView line) const {
+bool TagMatcher::matchesDecoded(QByteArrayView line) const {
     return m_matcher.indexIn(QString::fromUtf8(line)) >= 0;
 }
 
@@ -50,23 +51,107 @@ bool TagMatcher::matches(QStringView line) const {
     return hasColon(line) && m_matcher.indexIn(line) >= 0;
 }
 
-bool TagMatcher::asciiSearch(QByteArrayView line, const char* colon) const {
-    const qsizetype head = m_asciiFolded.size() - 1; // the pattern before its colon
-    const char* begin = line.data();
-    const char* end = begin + line.size();
-    const auto* pattern = reinterpret_cast<const unsigned char*>(m_asciiFolded.constData());
-    while (colon) {
-        if (colon - begin >= head) {
-            const auto* at = reinterpret_cast<const unsigned char*>(colon - head);
-            qsizetype i = 0;
-            while (i < head && kFoldAscii[at[i]] == pattern[i])
-                ++i;
-            if (i == head)
-                return true;
+// Bit 5 is the only difference between an ASCII letter's two cases, so setting it where the
+// pattern holds a letter compares eight bytes at a time without regard to case.
+bool TagMatcher::equalsFolded(const char* at) const {
+    const char* pattern = m_asciiFolded.data();
+    const char* letters = m_letterBits.data();
+    const qsizetype length = qsizetype(m_asciiFolded.size());
+    const auto equalAt = [&](qsizetype i) {
+        std::uint64_t text, bits, want;
+        std::memcpy(&text, at + i, 8);
+        std::memcpy(&bits, letters + i, 8);
+        std::memcpy(&want, pattern + i, 8);
+        return (text | bits) == want;
+    };
+    if (length < 8) {
+        for (qsizetype i = 0; i < length; ++i) {
+            if ((at[i] | letters[i]) != pattern[i])
+                return false;
         }
-        colon = static_cast<const char*>(std::memchr(colon + 1, ':', std::size_t(end - colon - 1)));
+        return true;
     }
-    return false;
+    for (qsizetype i = 0; i + 8 <= length; i += 8) {
+        if (!equalAt(i))
+            return false;
+    }
+    return equalAt(length - 8);
+}
+
+const char* TagMatcher::findAscii(const char* from, const char* end) const {
+    const qsizetype length = qsizetype(m_asciiFolded.size()); // at least 3: '"', '"', ':'
+    if (end - from < length)
+        return end;
+    const char* lastStart = end - length;
+    const char* at = from;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: the quote that opens the pattern and the colon that ends it
+    // let through only the rare places worth comparing in full.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i colon = _mm_set1_epi8(':');
+    const auto candidates = [&](const char* starts) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts));
+        const __m128i tails =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + length - 1));
+        return unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, quote), _mm_cmpeq_epi8(tails, colon))));
+    };
+    for (; lastStart - at >= 31; at += 32) {
+        for (unsigned mask = candidates(at) | candidates(at + 16) << 16; mask != 0;
+             mask &= mask - 1) {
+            const char* candidate = at + __builtin_ctz(mask);
+            if (equalsFolded(candidate))
+                return candidate;
+        }
+    }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (*at == '"' && at[length - 1] == ':' && equalsFolded(at))
+            return at;
+    }
+    return end;
+}
+
+void LineMatcher::setTag(const QString& tag) {
+    if (!m_tag.setTag(tag))
+        return;
+    m_lineByLine = tag.contains(QLatin1Char('\n')) || tag.contains(QLatin1Char('\r'));
+    m_pattern.reset();
+    m_foldsToAscii.reset();
+    m_nonAscii.reset();
+}
+
+bool LineMatcher::matches(QByteArrayView line, qint64 lineOffset, QByteArrayView ahead) {
+    if (m_lineByLine)
+        return TagMatcher::hasColon(line) && m_tag.matchesDecoded(line);
+    const qint64 lineEnd = lineOffset + line.size();
+    if (m_tag.isAscii()) {
+        const auto findPattern = [this](const char* from, const char* to) {
+            return this->findPattern(from, to);
+        };
+        if (m_pattern.inLine(lineOffset, lineEnd, ahead, findPattern))
+            return true;
+        // Beyond ASCII only these two characters can still make up the pattern.
+        return m_foldsToAscii.inLine(lineOffset, lineEnd, ahead, findFoldsToAscii) &&
+               m_tag.matchesDecoded(line);
+    }
+    // A pattern beyond ASCII needs a line beyond ASCII: no ASCII character folds out of it.
+    return m_nonAscii.inLine(lineOffset, lineEnd, ahead, findNonAscii) &&
+           TagMatcher::hasColon(line) && m_tag.matchesDecoded(line);
+}
+
+qint64 LineMatcher::quietUntil(qint64 lineOffset, QByteArrayView ahead) {
+    if (m_lineByLine)
+        return lineOffset;
+    const qint64 through = lineOffset + ahead.size();
+    if (m_tag.isAscii()) {
+        const auto findPattern = [this](const char* from, const char* to) {
+            return this->findPattern(from, to);
+        };
+        return std::min(m_pattern.firstFrom(lineOffset, through, ahead, findPattern),
+                        m_foldsToAscii.firstFrom(lineOffset, through, ahead, findFoldsToAscii));
+    }
+    return m_nonAscii.firstFrom(lineOffset, through, ahead, findNonAscii);
 }
 
 } // namespace bw

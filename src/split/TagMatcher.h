@@ -1,51 +1,98 @@
 #pragma once
 
-#include "split/Ascii.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringMatcher>
 #include <QStringView>
-#include <cstring>
+#include <string>
 
 namespace bw {
 
-// Finds the tag pattern (a double quote, the tag exactly as typed, a double quote and a colon)
-// in a line, without regard to letter case for every letter and exact otherwise. Lines come as
+// The tag pattern (a double quote, the tag exactly as typed, a double quote and a colon),
+// found without regard to letter case for every letter and exact otherwise. Lines come as
 // bytes (taken as UTF-8) or as decoded text.
 class TagMatcher final {
 public:
-    // Recompiles only when the tag text changed.
-    void setTag(const QString& tag);
-    // lineIsAscii() tells, when asked, whether the line holds ASCII bytes only (a reader can
-    // know it cheaply); other bytes may need the full case folding.
-    template <typename AsciiTest> bool matches(QByteArrayView line, AsciiTest&& lineIsAscii) const {
-        // Every occurrence ends with the colon, the one byte to look for first.
-        const void* colon = std::memchr(line.data(), ':', std::size_t(line.size()));
-        if (!colon)
-            return false;
-        if (!m_asciiFolded.isEmpty() && asciiSearch(line, static_cast<const char*>(colon)))
-            return true;
-        return !lineIsAscii() && foldedSearch(line);
-    }
-    bool matches(QByteArrayView line) const {
-        const char* end = line.data() + line.size();
-        return matches(line, [&] { return findNonAscii(line.data(), end) == end; });
-    }
+    // Recompiles only when the tag text changed; returns whether it did.
+    bool setTag(const QString& tag);
+
     bool matches(QStringView line) const;
+    // The full Unicode comparison, for a line of bytes.
+    bool matchesDecoded(QByteArrayView line) const;
+
+    // True when the folded pattern is ASCII; then findAscii() applies.
+    bool isAscii() const { return !m_asciiFolded.empty(); }
+    // The start of the first occurrence of the ASCII pattern wholly in [from, end), ASCII
+    // letters compared without case; end when there is none.
+    const char* findAscii(const char* from, const char* end) const;
 
     static bool hasColon(QByteArrayView line);
     static bool hasColon(QStringView line);
 
 private:
-    bool foldedSearch(QByteArrayView line) const;
-    bool asciiSearch(QByteArrayView line, const char* colon) const;
+    bool equalsFolded(const char* at) const;
 
     QString m_tag;
     bool m_compiled = false;
-    QStringMatcher m_matcher; // the pattern, case-insensitive
-    QByteArray m_asciiFolded; // the folded pattern when it is ASCII, else empty
+    QStringMatcher m_matcher;  // the pattern, case-insensitive
+    std::string m_asciiFolded; // the folded pattern when it is ASCII, else empty
+    std::string m_letterBits;  // 0x20 where m_asciiFolded holds a letter, else 0
+};
+
+// Where something sought first occurs at or after the start of a line, searched over all the
+// buffered input ahead and remembered, so the input is searched once rather than line by line.
+// Offsets count from the start of the input and so survive the reader's refills.
+class AheadSearch final {
+public:
+    void reset() { m_found = m_searchedTo = -1; }
+    // The first hit of find(from, to) at or after start (find gives the first hit wholly inside
+    // [from, to), or to), searched afresh only when the one remembered lies before start or
+    // none was found and the search stopped short of through. ahead: the buffered input from
+    // start on. Without a hit: where the search stopped. A hit never spans a line break, so no
+    // line that ends before the answer holds one.
+    template <typename Find>
+    qint64 firstFrom(qint64 start, qint64 through, QByteArrayView ahead, Find&& find) {
+        const bool none = m_found == m_searchedTo;
+        if (m_found < start || (none && m_searchedTo < through)) {
+            const char* from = ahead.data();
+            m_found = start + (find(from, from + ahead.size()) - from);
+            m_searchedTo = start + ahead.size();
+        }
+        return m_found;
+    }
+    // Whether the line [start, end) holds a hit.
+    template <typename Find>
+    bool inLine(qint64 start, qint64 end, QByteArrayView ahead, Find&& find) {
+        return firstFrom(start, end, ahead, find) < end;
+    }
+
+private:
+    qint64 m_found = -1;      // the hit, or m_searchedTo when there was none
+    qint64 m_searchedTo = -1; // the end of the input searched
+};
+
+// Tells whether each line holds the tag pattern, the lines taken in input order.
+class LineMatcher final {
+public:
+    void setTag(const QString& tag);
+    bool matches(QStringView line) const { return m_tag.matches(line); }
+    // line starts at lineOffset in the input; ahead holds the buffered input from there on.
+    bool matches(QByteArrayView line, qint64 lineOffset, QByteArrayView ahead);
+    // An input offset such that no line from lineOffset on that ends (line break included) at or
+    // before it holds the pattern.
+    qint64 quietUntil(qint64 lineOffset, QByteArrayView ahead);
+
+private:
+    const char* findPattern(const char* from, const char* to) const {
+        return m_tag.findAscii(from, to);
+    }
+
+    TagMatcher m_tag;
+    bool m_lineByLine = false;  // the tag holds a line break, so a hit might span lines
+    AheadSearch m_pattern;      // the ASCII pattern
+    AheadSearch m_foldsToAscii; // ſ or the Kelvin sign
+    AheadSearch m_nonAscii;
 };
 
 } // namespace bw

@@ -9,6 +9,7 @@
 #include "split/TagMatcher.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace bw {
 
@@ -81,11 +82,25 @@ private:
             m_reader.advance();
             if (m_reader.isLast() || !keepGoing())
                 return false;
+            if (passQuietLines() && (m_reader.isLast() || !keepGoing()))
+                return false;
         }
     }
 
+    // Writes the lines before the next place the pattern can be in one go, as the loop above
+    // would (none of them can count or be the last), stopping before the line on which
+    // keepGoing() would give the controls their turn. Returns whether it moved.
+    bool passQuietLines() {
+        if constexpr (std::is_same_v<Reader, ByteLineReader>) {
+            const qint64 turnAt = m_yieldedAt + kYieldEvery - m_reader.markLength();
+            const qint64 quiet = m_matcher.quietUntil(m_reader.lineOffset(), m_reader.ahead());
+            return m_reader.passLinesBefore(std::min(quiet, turnAt - 1), m_writer);
+        }
+        return false;
+    }
+
     bool matches(QByteArrayView line) {
-        return m_matcher.matches(line, [this] { return m_reader.lineIsAscii(); });
+        return m_matcher.matches(line, m_reader.lineOffset(), m_reader.ahead());
     }
     bool matches(QStringView line) const { return m_matcher.matches(line); }
 
@@ -125,7 +140,7 @@ private:
 
     Reader& m_reader;
     PieceWriter m_writer;
-    TagMatcher m_matcher;
+    LineMatcher m_matcher;
     QString m_input;
     std::int64_t m_x;
     SplitControls& m_controls;
