@@ -53,6 +53,27 @@ Lines pieceContents(const Lines& lines, const Ranges& ranges) {
     return pieces;
 }
 
+// "[", first (a tag line), filler lines up to offset, then `middle` from offset on (a byte
+// offset in the file), more filler, a last line and "]". Every line break is lineBreak.
+Lines middleAt(qint64 offset, const Lines& middle, const QByteArray& lineBreak,
+               const QByteArray& first = "\"firstName\": 0,"_ba) {
+    const qsizetype b = lineBreak.size();
+    Lines lines{"["_ba, first};
+    const qint64 remaining = offset - (1 + b) - (first.size() + b);
+    const auto filler = [&](qint64 width) {
+        return "\"a\": "_ba + QByteArray(width - 6, 'x') + ",";
+    };
+    const qint64 count = remaining / 100 - 1;
+    for (qint64 i = 0; i < count; ++i)
+        lines << filler(100 - b);
+    lines << filler(remaining - count * 100 - b) << middle;
+    for (int i = 0; i < 20; ++i)
+        lines << filler(40);
+    lines << "\"z\": 0"_ba
+          << "]"_ba;
+    return lines;
+}
+
 QByteArray utf16Piece(const QStringList& lines) {
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     return encoder.encode(u"[\r\n{\r\n"_s + lines.join(u"\r\n"_s) + u"\r\n}\r\n]"_s);
@@ -196,12 +217,112 @@ private Q_SLOTS:
         const QByteArray longLine = "\"firstName\": \"" + QByteArray(3 << 20, 'x') + "\"";
         QTest::newRow("line longer than the buffers")
             << "[\n"_ba + longLine + "\n]"_ba << t << qint64(1) << Lines{piece({longLine})};
+        QTest::newRow("tag holding a line break, LF ends")
+            << "[\n\"a\nb\": 1,\n\"z\": 0\n]"_ba << u"a\nb"_s << qint64(1)
+            << Lines{piece({"b\": 1,"_ba, "\"z\": 0"_ba})};
+        QTest::newRow("tag holding a line break, UTF-8 mark")
+            << "\xEF\xBB\xBF[\r\n\"a\nb\": 1,\r\n\"c\": 0,\r\n\"A\nB\": 2,\r\n]\r\n"_ba << u"a\nb"_s
+            << qint64(1)
+            << Lines{piece({"\"a\nb\": 1,"_ba, "\"c\": 0,"_ba}),
+                     piece({"\"A\nB\": 2,"_ba, "]"_ba})};
         QTest::newRow("bytes pass through unchanged")
             << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
             << t << qint64(1)
             << Lines{piece({"\"firstName\": \"\xFF\xC0\x80\","_ba, "\"a\": \"x\ry\","_ba}),
                      piece({"\"firstName\": 2"_ba})};
     }
+    // Lines without the tag go out in runs; these rows put a line that matters where a run or a
+    // read chunk (1 MiB) ends, or beyond ASCII, or cut by a line break.
+    void tagAmongLongRuns_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<Lines>("pieces");
+        const qint64 chunk = qint64(1) << 20;
+        const auto row = [](const char* name, const Lines& lines, const QByteArray& lineBreak,
+                            const QString& tag, bool cutsThere, qsizetype middle) {
+            const qsizetype last = lines.size() - 2;
+            const Ranges ranges = cutsThere ? Ranges{{1, int(middle) - 1}, {int(middle), int(last)}}
+                                            : Ranges{{1, int(last)}};
+            QTest::newRow(name) << joined(lines, lineBreak) << tag << pieceContents(lines, ranges);
+        };
+        // The tag on the first line and on `line` at offset: the second piece starts there.
+        const auto tagRow = [&](const char* name, qint64 offset, const QByteArray& lineBreak,
+                                const QByteArray& line = "\"firstName\": 1,"_ba,
+                                const QString& tag = u"firstName"_s,
+                                const QByteArray& first = "\"firstName\": 0,"_ba) {
+            const Lines lines = middleAt(offset, {line}, lineBreak, first);
+            QCOMPARE(joined(lines, lineBreak).indexOf(line), offset);
+            row(name, lines, lineBreak, tag, true, lines.indexOf(line));
+        };
+        tagRow("pattern across the chunk end by 1 byte", chunk - 1, "\n"_ba);
+        tagRow("pattern across the chunk end by 6 bytes", chunk - 6, "\n"_ba);
+        tagRow("pattern ends at the chunk end", chunk - 12, "\n"_ba);
+        tagRow("tag line starts the second chunk", chunk, "\n"_ba);
+        tagRow("CR LF, pattern across the chunk end", chunk - 6, "\r\n"_ba);
+        tagRow("CR LF, break across the chunk end", chunk - 16, "\r\n"_ba);
+        tagRow("CR LF, tag line starts the second chunk", chunk, "\r\n"_ba);
+        const QByteArray longS = "\"fir\xC5\xBFtName\": 1,"_ba;
+        tagRow("\u017F among ASCII lines", 500000, "\n"_ba, longS);
+        tagRow("\u017F across the chunk end", chunk - 5, "\n"_ba, longS);
+        const QByteArray kelvin = "\"\xE2\x84\xAA"
+                                  "ey\": 1,"_ba;
+        const QByteArray key = "\"KEY\": 0,"_ba;
+        tagRow("Kelvin sign among ASCII lines", 500000, "\r\n"_ba, kelvin, u"key"_s, key);
+        tagRow("Kelvin sign across the chunk end, 2 bytes after", chunk - 2, "\n"_ba, kelvin,
+               u"key"_s, key);
+        tagRow("Kelvin sign across the chunk end, 1 byte after", chunk - 3, "\n"_ba, kelvin,
+               u"key"_s, key);
+        const Lines cut = middleAt(500000, {"\"firstName\""_ba, ": 1,"_ba}, "\n"_ba);
+        row("pattern cut by a line break", cut, "\n"_ba, u"firstName"_s, false, 0);
+        const Lines cutCrLf = middleAt(chunk - 6, {"\"firstName\""_ba, ": 1,"_ba}, "\r\n"_ba);
+        row("pattern cut by CR LF, across the chunk end", cutCrLf, "\r\n"_ba, u"firstName"_s, false,
+            0);
+        // With the UTF-8 mark only CR LF ends a line, and the last "]" is followed by one more.
+        const QByteArray inner = "\"b\": 0,\n\"firstName\": 1,"_ba;
+        const Lines marked = middleAt(chunk - 10, {inner}, "\r\n"_ba);
+        const int at = int(marked.indexOf(inner));
+        QTest::newRow("UTF-8 mark, a LF inside the tag line across the chunk end")
+            << "\xEF\xBB\xBF"_ba + joined(marked, "\r\n"_ba) << u"firstName"_s
+            << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 1}});
+        const Lines other = middleAt(500000, {"\"\xC5\xBF\": 1, \"\xE2\x84\xAA\": 2,"_ba}, "\n"_ba);
+        row("\u017F and Kelvin sign, other tag", other, "\n"_ba, u"firstName"_s, false, 0);
+    }
+    void tagAmongLongRuns() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, tag);
+        QFETCH(Lines, pieces);
+        RecordingControls controls(tag);
+        const bw::CutOutcome outcome = bw::CutFile(input(bytes), 1, controls);
+        QCOMPARE(outcome.pieces, qint64(pieces.size()));
+        QCOMPARE(writtenPieces(), pieces);
+    }
+
+    // Bare LF, CR LF and lone CR mixed in one long run: every line leaves with CR LF, a lone CR
+    // stays in its line.
+    void mixedLineBreaksInALongRun() {
+        Lines lines{"["_ba, "\"firstName\": 0,"_ba};
+        QByteArray bytes = "[\n\"firstName\": 0,\r\n"_ba;
+        const QByteArray breaks[] = {"\n"_ba, "\r\n"_ba, "\n"_ba, "\n"_ba, "\r\n"_ba};
+        for (int i = 0; i < 100000; ++i) {
+            QByteArray line = "\"v\": "_ba + QByteArray::number(i);
+            if (i % 7 == 3)
+                line += "\r,";
+            if (i % 11 == 5)
+                line.clear(); // an empty line
+            lines << line;
+            bytes += line + breaks[i % 5];
+        }
+        lines << "\"FIRSTNAME\": 1,"_ba
+              << "\"z\": 0"_ba
+              << "]"_ba;
+        bytes += "\"FIRSTNAME\": 1,\n\"z\": 0\r\n]"_ba;
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(bytes), 1, controls);
+        const int tagLine = int(lines.size()) - 3;
+        QCOMPARE(outcome.pieces, 2);
+        QCOMPARE(writtenPieces(), pieceContents(lines, {{1, tagLine - 1}, {tagLine, tagLine + 1}}));
+    }
+
     void cutting() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, tag);
