@@ -126,10 +126,7 @@ bool LineMatcher::matches(QByteArrayView line, qint64 lineOffset, QByteArrayView
         return TagMatcher::hasColon(line) && m_tag.matchesDecoded(line);
     const qint64 lineEnd = lineOffset + line.size();
     if (m_tag.isAscii()) {
-        const auto findPattern = [this](const char* from, const char* to) {
-            return this->findPattern(from, to);
-        };
-        if (m_pattern.inLine(lineOffset, lineEnd, ahead, findPattern))
+        if (m_pattern.inLine(lineOffset, lineEnd, ahead, patternFinder()))
             return true;
         // Beyond ASCII only these two characters can still make up the pattern.
         return m_foldsToAscii.inLine(lineOffset, lineEnd, ahead, findFoldsToAscii) &&
@@ -145,10 +142,7 @@ qint64 LineMatcher::quietUntil(qint64 lineOffset, QByteArrayView ahead) {
         return lineOffset;
     const qint64 through = lineOffset + ahead.size();
     if (m_tag.isAscii()) {
-        const auto findPattern = [this](const char* from, const char* to) {
-            return this->findPattern(from, to);
-        };
-        return std::min(m_pattern.firstFrom(lineOffset, through, ahead, findPattern),
+        return std::min(m_pattern.firstFrom(lineOffset, through, ahead, patternFinder()),
                         m_foldsToAscii.firstFrom(lineOffset, through, ahead, findFoldsToAscii));
     }
     return m_nonAscii.firstFrom(lineOffset, through, ahead, findNonAscii);

@@ -84,8 +84,8 @@ public:
     qint64 quietUntil(qint64 lineOffset, QByteArrayView ahead);
 
 private:
-    const char* findPattern(const char* from, const char* to) const {
-        return m_tag.findAscii(from, to);
+    auto patternFinder() const {
+        return [this](const char* from, const char* to) { return m_tag.findAscii(from, to); };
     }
 
     TagMatcher m_tag;
