@@ -14,27 +14,6 @@ namespace bw {
 
 namespace {
 
-// memcpy for the short lines of pretty-printed text without a call: a few fixed-size moves,
-// the last one overlapping the one before, in place of a loop over single bytes.
-inline void copyShort(char* to, const char* from, qsizetype size) {
-    if (size > 64) {
-        std::memcpy(to, from, std::size_t(size));
-    } else if (size >= 16) {
-        for (qsizetype i = 0; i < size - 16; i += 16)
-            std::memcpy(to + i, from + i, 16);
-        std::memcpy(to + size - 16, from + size - 16, 16);
-    } else if (size >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + size - 4, from + size - 4, 4);
-    } else {
-        for (qsizetype i = 0; i < size; ++i)
-            to[i] = from[i];
-    }
-}
-
 QString systemError(int error, const QString& path) {
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
 }
@@ -78,18 +57,16 @@ void PieceWriter::writeLines(QByteArrayView lines) {
     char* out = m_buf.get() + m_used; // a local, as the stores below could alias a member
     forEachBareLf(run, end, [&](const char* lf) {
         const qsizetype size = lf - run;
-        if (m_buf.get() + kBufferSize - out < size + 2) { // the buffer is full: flush on the way
+        if (m_buf.get() + kBufferSize - out >= size + 2) {
+            std::memcpy(out, run, std::size_t(size));
+            out[size] = '\r';
+            out[size + 1] = '\n';
+            out += size + 2;
+        } else { // the buffer is full: flush on the way
             m_used = out - m_buf.get();
             writeLongLine(QByteArrayView(run, size));
             out = m_buf.get() + m_used;
-            run = lf + 1;
-            return;
         }
-        copyShort(out, run, size);
-        out += size;
-        out[0] = '\r';
-        out[1] = '\n';
-        out += 2;
         run = lf + 1;
     });
     m_used = out - m_buf.get();
