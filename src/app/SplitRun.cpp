@@ -56,7 +56,7 @@ void SplitRun::start() {
         return;
     m_isSplitting = true; // 102
     m_stopRequested = false;
-    ReportedProcedure procedure(m_dialogs, kLocation);
+    ReportedProcedure procedure(m_dialogs, kStartSplittingLocation);
 
     // x is taken once per run. It is needed by the checks, which refuse an unusable x.
     std::optional<std::int64_t> x;

@@ -41,8 +41,6 @@ public:
     // "Done".
     void requestStop() { m_stopRequested = true; }
 
-    static inline const QString kLocation =
-        QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
     static inline const QString kIdleCaption = QStringLiteral("Progress Bar");
 
 private:

@@ -15,9 +15,6 @@ namespace bw {
 
 namespace {
 
-// The window's "Start Splitting" location text: the tool runs the same procedure headless.
-const QString kLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
-
 // A terminal shows about ten progress updates a second; more only costs time.
 constexpr qint64 kProgressIntervalMs = 100;
 
@@ -81,7 +78,7 @@ SplitCommand::SplitCommand(std::FILE* out, std::FILE* err)
     : m_out(out)
     , m_err(err)
     , m_errIsTerminal(isatty(fileno(err)) == 1)
-    , m_procedure(*this, kLocation) {}
+    , m_procedure(*this, kStartSplittingLocation) {}
 
 int SplitCommand::run(const QStringList& arguments) {
     Settings settings;
