@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string.h> // memrchr
 
-#if defined(__SSE2__)
+// The SSE2 paths below each have a plain fallback. BRINDLEWICK_NO_SIMD builds the fallbacks
+// only, so the tests can run them on a machine that has SSE2.
+#if defined(__SSE2__) && !defined(BRINDLEWICK_NO_SIMD)
+#define BRINDLEWICK_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -26,7 +29,7 @@ inline const char* findNonAscii(const char* from, const char* end) {
 
 // The first byte of [from, end) equal to a or b, or end.
 inline const char* findEitherByte(const char* from, const char* end, char a, char b) {
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
     const __m128i wantA = _mm_set1_epi8(a);
     const __m128i wantB = _mm_set1_epi8(b);
     for (; end - from >= 16; from += 16) {
@@ -45,7 +48,7 @@ inline const char* findEitherByte(const char* from, const char* end, char a, cha
 // memchr and memrchr for a byte that is usually near: the first (last) 64 bytes are looked at
 // here, sixteen at a time, which saves the library call its fixed cost on short lines.
 inline const char* findByte(const char* from, const char* end, char c) {
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
     const __m128i want = _mm_set1_epi8(c);
     for (int i = 0; i < 4 && end - from >= 16; ++i, from += 16) {
         const int mask = _mm_movemask_epi8(
@@ -58,7 +61,7 @@ inline const char* findByte(const char* from, const char* end, char c) {
 }
 
 inline const char* findLastByte(const char* from, const char* end, char c) {
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
     const __m128i want = _mm_set1_epi8(c);
     for (int i = 0; i < 4 && end - from >= 16; ++i, end -= 16) {
         const int mask = _mm_movemask_epi8(
@@ -77,7 +80,7 @@ template <typename F> inline void forEachBareLf(const char* from, const char* en
     if (at < end && *at == '\n')
         f(at);
     ++at;
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     // Bit i: a LF at p + i with no CR at p + i - 1.
@@ -112,7 +115,7 @@ template <typename F> inline void forEachBareLf(const char* from, const char* en
 // for byte (up to letter case).
 inline const char* findFoldsToAscii(const char* from, const char* end) {
     for (;; ++from) {
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
         // Most text is ASCII: pass 64 bytes at a time while none has its high bit set.
         for (; end - from >= 64; from += 64) {
             const auto* block = reinterpret_cast<const __m128i*>(from);

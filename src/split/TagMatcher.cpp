@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace bw {
 
 namespace {} // namespace
@@ -84,7 +80,7 @@ const char* TagMatcher::findAscii(const char* from, const char* end) const {
         return end;
     const char* lastStart = end - length;
     const char* at = from;
-#if defined(__SSE2__)
+#ifdef BRINDLEWICK_SSE2
     // Sixteen starts at a time: the quote that opens the pattern and the colon that ends it
     // let through only the rare places worth comparing in full.
     const __m128i quote = _mm_set1_epi8('"');
