@@ -16,6 +16,13 @@ QString errorReportMessage(const QString& description, const QString& location, 
            QStringLiteral("Please email screenshot of this message to ") + supportAddress();
 }
 
+QString WithLineFeeds(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 ReportedProcedure::ReportedProcedure(ErrorReportSink& sink, QString location, QString title)
     : m_sink(sink)
     , m_location(std::move(location))

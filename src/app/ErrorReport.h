@@ -26,6 +26,10 @@ QString supportAddress();
 // The report's text: description, CR LF, location, "at line ", number, CR, CR, support request.
 QString errorReportMessage(const QString& description, const QString& location, int statement);
 
+// The text with every CR LF and every bare CR as a line feed, the way a box or a terminal
+// shows the line breaks of a report or a help text; the words stay as they are.
+QString WithLineFeeds(const QString& text);
+
 // Where reports go: a warning box in the window, stderr in the command-line tool.
 class ErrorReportSink {
 public:

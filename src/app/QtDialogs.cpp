@@ -13,7 +13,8 @@ namespace bw {
 namespace {
 int showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, QtDialogs::displayText(text), buttons, owner);
+    // Our texts break lines with CR LF and with a bare CR; a box breaks only at LF.
+    QMessageBox box(icon, title, WithLineFeeds(text), buttons, owner);
     box.setTextFormat(Qt::PlainText); // a path or failure text is never markup
     return box.exec();
 }
@@ -49,13 +50,6 @@ void QtDialogs::openFolder(const QString& path) {
 
 void QtDialogs::showErrorReport(const QString& message, const QString& title) {
     showBox(m_owner, QMessageBox::Warning, title, message, QMessageBox::Ok);
-}
-
-QString QtDialogs::displayText(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
 }
 
 } // namespace bw

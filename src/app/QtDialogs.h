@@ -21,9 +21,6 @@ public:
     void openFolder(const QString& path) override;
     void showErrorReport(const QString& message, const QString& title) override;
 
-    // Our texts break lines with CR LF and with a bare CR; a box breaks only at LF.
-    static QString displayText(const QString& text);
-
 private:
     QPointer<QWidget> m_owner;
 };

@@ -35,13 +35,6 @@ QString Summary(const QString& input, std::int64_t pieces, const QString& folder
 
 } // namespace
 
-QString TerminalText(const QString& reportMessage) {
-    QString text = reportMessage;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 // Answers the engine from the parsed arguments and passes its progress and failures on.
 class SplitCommand::Controls final : public SplitControls {
 public:
@@ -195,7 +188,7 @@ bool SplitCommand::splitOne(const Settings& settings, const QString& input, qsiz
 
 void SplitCommand::showErrorReport(const QString& message, const QString& /*title*/) {
     clearProgress();
-    print(m_err, TerminalText(message) + QLatin1Char('\n'));
+    print(m_err, WithLineFeeds(message) + QLatin1Char('\n'));
 }
 
 void SplitCommand::print(std::FILE* stream, const QString& text) {

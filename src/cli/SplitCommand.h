@@ -11,10 +11,6 @@
 
 namespace bw {
 
-// The text of an error report with its bare carriage returns turned into line feeds, so it
-// prints as separate lines on a terminal; the words stay as they are.
-QString TerminalText(const QString& reportMessage);
-
 // One run of brindlewick-split: parses the arguments, checks them like "Start Splitting" and
 // cuts every input. Reports go to err, the one-line summary per input to out.
 class SplitCommand final : private ErrorReportSink {

@@ -41,6 +41,20 @@ private Q_SLOTS:
         QCOMPARE(bw::errorReportMessage(description, kLocation, statement), expected);
     }
 
+    void lineFeedsForDisplay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
+        QTest::newRow("two bare CRs") << QStringLiteral("a\r\rb") << QStringLiteral("a\n\nb");
+        QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QStringLiteral("a\n\nb");
+        QTest::newRow("LF stays") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
+    }
+    void lineFeedsForDisplay() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(bw::WithLineFeeds(text), shown);
+    }
+
     void supportAddressIsSet() { QVERIFY(bw::supportAddress().contains(QLatin1Char('@'))); }
 
     void failingStatementIsReportedAndTheProcedureGoesOn() {

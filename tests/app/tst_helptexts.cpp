@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
+#include "app/ErrorReport.h"
 #include "app/HelpTexts.h"
-#include "app/QtDialogs.h"
 
 #include <QTest>
 
@@ -31,14 +31,13 @@ private Q_SLOTS:
 
     // The box shows a lone CR as a line break, like CR LF.
     void shownLineByLine() {
-        const QStringList tagLines = bw::QtDialogs::displayText(bw::TagHelpText()).split(u'\n');
+        const QStringList tagLines = bw::WithLineFeeds(bw::TagHelpText()).split(u'\n');
         QCOMPARE(tagLines.size(), 14);
         QCOMPARE(tagLines.at(9), QStringLiteral("and want to split by firstName tags simply type"));
         QCOMPARE(tagLines.at(10), QString());
         QCOMPARE(tagLines.at(11), QStringLiteral("firstName"));
         // Eight visible lines, then four line breaks.
-        const QStringList frequencyLines =
-            bw::QtDialogs::displayText(bw::FrequencyHelpText()).split(u'\n');
+        const QStringList frequencyLines = bw::WithLineFeeds(bw::FrequencyHelpText()).split(u'\n');
         QCOMPARE(frequencyLines.size(), 8 + 4);
         QCOMPARE(frequencyLines.at(7), QStringLiteral("}"));
     }
