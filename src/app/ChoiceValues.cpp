@@ -3,8 +3,11 @@
 #include "app/ErrorReport.h"
 #include "split/PathFunctions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <optional>
 
 namespace bw {
@@ -63,6 +66,15 @@ QString ApplicationTitle(const QString& productName) {
     } while (title.size() > 40 && title.contains(QLatin1Char(' ')));
     // One endless word is still cut to the promised 40 characters.
     return title.left(40);
+}
+
+QString DesktopFolder(const QString& desktopPath, const QString& homePath) {
+    return QFileInfo(desktopPath).isDir() ? desktopPath : homePath;
+}
+
+QString DesktopFolder() {
+    return DesktopFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                         QDir::homePath());
 }
 
 QString DefaultOutputFolder(const QString& desktopPath) {

@@ -26,6 +26,11 @@ QString BooleanText(bool value);
 // most 40 characters long. A name without a blank has no word to cut and is kept whole.
 QString ApplicationTitle(const QString& productName);
 
+// The user's desktop folder, or the home folder when the account has none (a desktop folder
+// that does not exist): the default output folder must be a folder that is there.
+QString DesktopFolder(const QString& desktopPath, const QString& homePath);
+QString DesktopFolder();
+
 // The desktop folder followed by the separator, the default output folder. An unresolved
 // (empty) desktop throws Failure: there is no sensible default then.
 QString DefaultOutputFolder(const QString& desktopPath);

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 
 namespace bw {
 
@@ -130,8 +129,7 @@ void Form1::SetApplicationTitle() {
 
 void Form1::restoreChoices(ReportedProcedure& procedure) {
     procedure.run(136, [&] {
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        m_text1->setText(m_store.read(kOutputFolderKey, DefaultOutputFolder(desktop)));
+        m_text1->setText(m_store.read(kOutputFolderKey, DefaultOutputFolder(DesktopFolder())));
     });
     if (procedure.test(
             138, [&] { return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 1; }))

@@ -1,6 +1,8 @@
 #include "app/ChoiceValues.h"
 #include "app/ErrorReport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestChoiceValues final : public QObject {
@@ -100,6 +102,15 @@ private Q_SLOTS:
     void defaultOutputFolderEndsWithTheSeparator() {
         QCOMPARE(bw::DefaultOutputFolder(QStringLiteral("/home/ann/Desktop")),
                  QStringLiteral("/home/ann/Desktop/"));
+    }
+
+    // An account without a desktop folder saves into its home folder by default.
+    void desktopFolderOrHome() {
+        QTemporaryDir home;
+        const QString desktop = home.filePath(QStringLiteral("Desktop"));
+        QCOMPARE(bw::DesktopFolder(desktop, home.path()), home.path());
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
+        QCOMPARE(bw::DesktopFolder(desktop, home.path()), desktop);
     }
 
     void unresolvedDesktopIsAFailure() {

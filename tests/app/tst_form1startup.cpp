@@ -1,17 +1,17 @@
 #include "WindowFixture.h"
+#include "app/ChoiceValues.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressBar>
-#include <QStandardPaths>
 
 namespace {
 const QString kLoadLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.Form_Load ");
 
 QString desktopFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + u'/';
+    return bw::DesktopFolder() + u'/';
 }
 } // namespace
 
