@@ -173,8 +173,7 @@ FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
         }
         throw;
     }
-    const QRegularExpression wildcard =
-        QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    const QRegularExpression wildcard = WildcardExpression(pattern);
     FileNameList names;
     for (const FolderEntry& entry : std::as_const(entries)) {
         if (!entry.isFolder && wildcard.match(entry.name).hasMatch() &&
@@ -208,8 +207,12 @@ bool HasUnsafeChars(const QByteArray& encodedName) {
     return false;
 }
 
+QRegularExpression WildcardExpression(const QString& pattern) {
+    return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+}
+
 bool MatchesPattern(const QString& name, const QString& pattern) {
-    return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch();
+    return WildcardExpression(pattern).match(name).hasMatch();
 }
 
 bool HasHiddenArchiveValue(const QString& fileName) {

@@ -4,6 +4,7 @@
 #include "folders/FileSystem.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -69,6 +70,8 @@ bool HasUnsafeChars(const QByteArray& encodedName);
 // The wildcard match of the file listing: "*" and "?" as usual, letter case ignored, so
 // "DATA.JSON" matches "*.json".
 bool MatchesPattern(const QString& name, const QString& pattern);
+// The same match as a compiled expression, for testing many names against one pattern.
+QRegularExpression WildcardExpression(const QString& pattern);
 
 // A file whose name starts with "." is this platform's hidden file; it stands for the attribute
 // value hidden plus archive (34), which keeps a file out of the list.
