@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "split/PathFunctions.h"
+#include "split/SplitChecks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,25 +22,8 @@ double NumericValue(const QString& text) {
     return QLocale::c().toDouble(match.captured(1));
 }
 
-namespace {
-// The value of a numeric entry, or nothing. "inf" and "nan" parse as doubles but are no
-// entries a user means as a number, so a digit is required.
-std::optional<double> EntryValue(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !trimmed.contains(QRegularExpression(QStringLiteral("\\d"))))
-        return std::nullopt;
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-} // namespace
-
 bool IsNumericEntry(const QString& text) {
-    return EntryValue(text).has_value();
+    return ParseNumber(text).has_value();
 }
 
 bool ToBoolean(const QString& text) {
@@ -48,7 +32,7 @@ bool ToBoolean(const QString& text) {
         return true;
     if (word.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
         return false;
-    if (const std::optional<double> value = EntryValue(text))
+    if (const std::optional<double> value = ParseNumber(text))
         return *value != 0;
     throw Failure(QStringLiteral("Type mismatch"));
 }

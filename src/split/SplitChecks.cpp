@@ -3,6 +3,7 @@
 #include "split/PathFunctions.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace bw {
@@ -21,16 +22,26 @@ std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInpu
     return std::nullopt;
 }
 
-std::optional<std::int64_t> ParseFrequency(const QString& text) {
+std::optional<double> ParseNumber(const QString& text) {
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     const QString trimmed = text.trimmed();
+    if (!trimmed.contains(digit))
+        return std::nullopt;
     bool ok = false;
     double value = QLocale::system().toDouble(trimmed, &ok);
     if (!ok)
         value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> ParseFrequency(const QString& text) {
+    const std::optional<double> number = ParseNumber(text);
+    if (!number || !std::isfinite(*number))
         return std::nullopt;
     // The default rounding mode sends halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-    const double rounded = std::nearbyint(value);
+    const double rounded = std::nearbyint(*number);
     if (rounded < 1.0 || rounded > 2147483647.0)
         return std::nullopt;
     return static_cast<std::int64_t>(rounded);

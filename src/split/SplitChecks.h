@@ -25,6 +25,10 @@ std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInpu
                                         const QString& outputFolder, const QString& tag,
                                         std::optional<std::int64_t> x);
 
+// A number as the user's locale writes it, or in plain C notation, blanks around it allowed;
+// nullopt for anything else. A digit is required, so "inf" and "nan" are no numbers.
+std::optional<double> ParseNumber(const QString& text);
+
 // The frequency text as a number rounded half to even (2.5 gives 2, 3.5 gives 4), in the
 // user's locale or plain C notation; nullopt when it is no number or outside 1..2147483647.
 std::optional<std::int64_t> ParseFrequency(const QString& text);
