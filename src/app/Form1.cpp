@@ -5,7 +5,6 @@
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
 #include "app/SettingsStore.h"
-#include "app/Twips.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
@@ -97,7 +96,7 @@ void Form1::Form_Load() {
     // is not shown yet, so the scrambling has nothing to keep live and does not yield.
     procedure.run(110, [&] { RecordSampleFilesIfUnrecorded(m_store, m_programFolder); });
     procedure.run(132, [&] { m_list->setupColumn(); });
-    procedure.run(134, [&] { m_list->setColumnWidth(0, TwipsToPixels(7000)); });
+    procedure.run(134, [&] { m_list->setupColumnWidth(); });
     restoreChoices(procedure);
 }
 

@@ -54,6 +54,9 @@ FileListView::FileListView(QWidget* parent)
 
 void FileListView::setupColumn() {
     setHeaderLabels({QStringLiteral(" JSON File(s)")});
+}
+
+void FileListView::setupColumnWidth() {
     setColumnWidth(0, qRound(kColumnTwips / kTwipsPerPixel));
 }
 

@@ -25,8 +25,10 @@ class FileListView final : public QTreeWidget {
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
-    // The single column " JSON File(s)", 7000 twips wide.
+    // The single column " JSON File(s)", then its width of 7000 twips: the two steps of the
+    // window's start-up that set the column up.
     void setupColumn();
+    void setupColumnWidth();
 
     void appendRow(const QString& path);
     int rowCount() const;

@@ -21,6 +21,7 @@ namespace {
 std::unique_ptr<FileListView> makeList(const QStringList& rows, QSize size = {400, 200}) {
     auto list = std::make_unique<FileListView>();
     list->setupColumn();
+    list->setupColumnWidth();
     for (const QString& row : rows)
         list->appendRow(row);
     list->resize(size);
