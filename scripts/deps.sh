@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-liberation xvfb xauth time)
+          fonts-liberation xvfb xauth time ccache)
 
 missing=()
 for p in "${packages[@]}"; do

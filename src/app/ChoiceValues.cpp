@@ -1,6 +1,6 @@
 #include "app/ChoiceValues.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
 

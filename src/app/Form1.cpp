@@ -4,7 +4,7 @@
 #include "app/ChoiceValues.h"
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"

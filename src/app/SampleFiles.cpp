@@ -1,6 +1,6 @@
 #include "app/SampleFiles.h"
 
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "folders/AddFolder.h"
 #include "split/PathFunctions.h"
 

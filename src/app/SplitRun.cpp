@@ -1,6 +1,6 @@
 #include "app/SplitRun.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
 #include "split/TagSplitter.h"
@@ -56,7 +56,7 @@ void SplitRun::start() {
         return;
     m_isSplitting = true; // 102
     m_stopRequested = false;
-    ReportedProcedure procedure(m_dialogs, kStartSplittingLocation);
+    ReportedProcedure procedure(m_dialogs, kLocation);
 
     // x is taken once per run. It is needed by the checks, which refuse an unusable x.
     std::optional<std::int64_t> x;

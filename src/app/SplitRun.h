@@ -42,6 +42,9 @@ public:
     void requestStop() { m_stopRequested = true; }
 
     static inline const QString kIdleCaption = QStringLiteral("Progress Bar");
+    // Where "Start Splitting" reports its failures.
+    static inline const QString kLocation =
+        QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
 
 private:
     class PieceControls;

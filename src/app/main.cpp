@@ -1,7 +1,7 @@
 // brindlewick: the main window. Paths given after the program name are listed as input files.
 #include "app/Form1.h"
 #include "app/QtDialogs.h"
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "filelist/FileListView.h"
 
 #include <QApplication>

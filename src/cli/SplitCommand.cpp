@@ -14,6 +14,8 @@
 namespace bw {
 
 namespace {
+// The tool reports its failures as the window's "Start Splitting" does.
+const QString kReportLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
 
 // A terminal shows about ten progress updates a second; more only costs time.
 constexpr qint64 kProgressIntervalMs = 100;
@@ -71,7 +73,7 @@ SplitCommand::SplitCommand(std::FILE* out, std::FILE* err)
     : m_out(out)
     , m_err(err)
     , m_errIsTerminal(isatty(fileno(err)) == 1)
-    , m_procedure(*this, kStartSplittingLocation) {}
+    , m_procedure(*this, kReportLocation) {}
 
 int SplitCommand::run(const QStringList& arguments) {
     Settings settings;

@@ -1,6 +1,6 @@
 #include "split/LineReader.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 namespace bw {
 

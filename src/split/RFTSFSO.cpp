@@ -1,6 +1,6 @@
 #include "split/RFTSFSO.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "split/LineReader.h"
 
 #include <QFile>

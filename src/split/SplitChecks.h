@@ -6,11 +6,6 @@
 
 namespace bw {
 
-// The location text of "Start Splitting" in error reports; the command-line tool runs the same
-// procedure and reports under it too.
-inline const QString kStartSplittingLocation =
-    QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
-
 inline const QString kNoFilesMessage = QStringLiteral("No files added.");
 inline const QString kNoFolderMessage =
     QStringLiteral("Folder does not exist. Please select another folder.");

@@ -1,6 +1,6 @@
 #include "split/TagSplitter.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "split/LineReader.h"
 #include "split/PathFunctions.h"
 #include "split/PieceWriter.h"

@@ -2,7 +2,7 @@
 
 #include "RecordingDialogs.h"
 #include "app/Form1.h"
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

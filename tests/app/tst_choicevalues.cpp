@@ -1,5 +1,5 @@
 #include "app/ChoiceValues.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/HelpTexts.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "app/SampleFiles.h"
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 // Temporary folder trees and stand-ins for the scan's file system and report box.
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "folders/AddFolder.h"
 #include "folders/FileSystem.h"
 

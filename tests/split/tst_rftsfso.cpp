@@ -1,5 +1,5 @@
 #include "SplitTestSupport.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "split/LineReader.h"
 #include "split/RFTSFSO.h"
 
