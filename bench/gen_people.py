@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes a pretty-printed JSON array of person records, seven lines per record.
 
-    gen_people.py RECORDS OUTPUT [--crlf]
+    gen_people.py RECORDS OUTPUT [--crlf] [--bom]
+    gen_people.py RECORDS FOLDER --files       one file of one record each, RECORDS files
+    gen_people.py BYTES OUTPUT --long-line     one record on one line, its city BYTES long
 
 Every record is '  {', firstName, lastName, isAlive, age, city and '  },' (the last without
 its comma), so the file has 7 * RECORDS + 2 lines and a tag line every seven lines. The values
 vary but depend only on the record number, so a given size always gives the same bytes.
 """
 import argparse
+import os
 import sys
 
 FIRST = ["Alexandra", "Benedikt", "Cordelia", "Dmitri", "Evangeline", "Florentin", "Guinevere",
@@ -37,15 +40,46 @@ def main():
     parser.add_argument("records", type=int)
     parser.add_argument("output")
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF, not LF")
+    parser.add_argument("--bom", action="store_true", help="start with the UTF-8 byte-order mark")
+    parser.add_argument("--files", action="store_true", help="many one-record files in a folder")
+    parser.add_argument("--long-line", action="store_true", help="one record on a single line")
     args = parser.parse_args()
     if args.records < 0:
         sys.exit("RECORDS must be 0 or more")
     eol = "\r\n" if args.crlf else "\n"
-    with open(args.output, "w", encoding="utf-8", newline="") as out:
+    if args.files:
+        write_files(args.records, args.output, eol)
+    elif args.long_line:
+        write_long_line(args.records, args.output)
+    else:
+        write_array(args.records, args.output, eol, args.bom)
+
+
+def write_files(count, folder, eol):
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        with open(os.path.join(folder, f"person{i:06d}.json"), "w", encoding="utf-8",
+                  newline="") as out:
+            out.write("[" + eol + record(i, eol, True) + "]" + eol)
+
+
+def write_long_line(size, output):
+    chunk = "abcdefghij" * 100000
+    with open(output, "w", encoding="utf-8", newline="") as out:
+        out.write('[{"firstName": "Alexandra", "city": "')
+        for _ in range(size // len(chunk)):
+            out.write(chunk)
+        out.write(chunk[: size % len(chunk)] + '"}]')
+
+
+def write_array(records, output, eol, bom):
+    with open(output, "w", encoding="utf-8", newline="") as out:
+        if bom:
+            out.write("\ufeff")
         out.write("[" + eol)
-        for start in range(0, args.records, BATCH):
-            stop = min(start + BATCH, args.records)
-            out.write("".join(record(i, eol, i == args.records - 1) for i in range(start, stop)))
+        for start in range(0, records, BATCH):
+            stop = min(start + BATCH, records)
+            out.write("".join(record(i, eol, i == records - 1) for i in range(start, stop)))
         out.write("]" + eol)
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compares brindlewick-split with the tools a user would otherwise pick, on the same generated
-# file in the same run, and measures its peak memory on a large input.
+# inputs in the same run, each target a ratio, and measures its peak memory on large inputs.
 #
-#   bench/run.sh                      full size: 300 MB, 15 MB and 1 GB inputs
+#   bench/run.sh                      full size: 300 MB, 15 MB, 3,000 small and 1 GB inputs
 #   BENCH_SCALE=0.1 bench/run.sh      a tenth of every size, for a quick look
 #
 # Environment:
@@ -93,13 +93,30 @@ expect_pieces() {
     fi
 }
 
-# compare OURS THEIRS THEIR_NAME: prints the ratio and PASS when ours is no slower.
+# compare NAME OURS THEIRS THEIR_NAME [FACTOR]: prints the ratio and PASS when ours takes at
+# most FACTOR (default 1) times theirs.
 compare() {
-    local verdict
-    verdict="$(awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "PASS" : "FAIL" }')"
+    local verdict factor="${5:-1}"
+    verdict="$(awk -v a="$2" -v b="$3" -v f="$factor" 'BEGIN { print (a <= f * b) ? "PASS" : "FAIL" }')"
     [ "$verdict" = PASS ] || failures=$((failures + 1))
-    awk -v a="$1" -v b="$2" -v n="$3" -v v="$verdict" \
-        'BEGIN { printf "  ratio ours / %s: %.2f  %s (target: no slower)\n", n, a / b, v }'
+    awk -v r="$1" -v a="$2" -v b="$3" -v n="$4" -v f="$factor" -v v="$verdict" \
+        'BEGIN { printf "  %s: ours / %s = %.2f  %s (target: at most %.1f)\n", r, n, a / b, v, f }'
+}
+
+# peak NAME COMMAND...: runs COMMAND into a fresh $work/out and prints its peak resident memory
+# against the 64 MiB target.
+peak() {
+    local name="$1" kib verdict
+    shift
+    rm -rf "$work/out" && mkdir "$work/out"
+    (cd "$work/out" && /usr/bin/time -f %M -o "$work/time" "$@" >/dev/null 2>"$work/stderr") ||
+        { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 2; }
+    rm -rf "$work/out"
+    kib="$(tail -n 1 "$work/time")"
+    verdict="$(awk -v k="$kib" 'BEGIN { print (k < 64 * 1024) ? "PASS" : "FAIL" }')"
+    [ "$verdict" = PASS ] || failures=$((failures + 1))
+    awk -v n="$name" -v k="$kib" -v v="$verdict" \
+        'BEGIN { printf "  %s: peak resident memory %.1f MiB  %s (target: under 64 MiB)\n", n, k / 1024, v }'
 }
 
 echo "brindlewick-split: $tool"
@@ -107,39 +124,63 @@ echo "scale: $scale, line ends: $([ ${#gen_flags[@]} -gt 0 ] && echo 'CR LF' || 
 
 n="$(records 2000000)"
 echo
-echo "1. $n records cut every 1000 tags, against split -l 7000"
+echo "R0, R1. $n records cut every 1000 tags, against dd bs=1M and split -l 7000"
 generate "$n" "$work/people.json"
+duel "brindlewick-split --every 1000" "dd bs=1M" \
+    -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+    -- dd if="$work/people.json" of=copy bs=1M status=none
+expect_pieces $(((n + 999) / 1000))
+compare R0 "$ours" "$theirs" dd 1.6
 duel "brindlewick-split --every 1000" "split -l 7000" \
     -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
     -- split -l 7000 "$work/people.json"
-expect_pieces $(((n + 999) / 1000))
-compare "$ours" "$theirs" split
+compare R1 "$ours" "$theirs" split
 rm -f "$work/people.json"
 
 n="$(records 100000)"
 echo
-echo "2. $n records cut at every tag, against csplit"
+echo "R2. $n records cut at every tag, against csplit"
 generate "$n" "$work/people.json"
 duel "brindlewick-split" "csplit /\"firstName\":/ {*}" \
     -- "$tool" --quiet --tag firstName --out . "$work/people.json" \
     -- csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
 expect_pieces "$n"
-compare "$ours" "$theirs" csplit
+compare R2 "$ours" "$theirs" csplit
 rm -f "$work/people.json"
 
-n="$(records 6700000)"
+n="$(records 3000)"
 echo
-echo "3. Peak memory on $n records cut every 1000 tags"
+echo "R3. $n inputs of one record each in one folder, against cp -r"
+python3 "$root/bench/gen_people.py" "$n" "$work/many" --files "${gen_flags[@]}"
+duel "brindlewick-split FOLDER" "cp -r FOLDER" \
+    -- "$tool" --quiet --tag firstName --out . "$work/many" \
+    -- cp -r "$work/many" copy
+expect_pieces "$n"
+compare R3 "$ours" "$theirs" "cp -r" 2.0
+rm -rf "$work/many"
+
+echo
+echo "M. Peak memory"
+n="$(records 6700000)"
 generate "$n" "$work/people.json"
-mkdir "$work/out"
-/usr/bin/time -v -o "$work/time" \
-    "$tool" --quiet --tag firstName --every 1000 --out "$work/out" "$work/people.json" >/dev/null
-rm -rf "$work/out" "$work/people.json"
-kib="$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")"
-verdict="$(awk -v k="$kib" 'BEGIN { print (k < 64 * 1024) ? "PASS" : "FAIL" }')"
-[ "$verdict" = PASS ] || failures=$((failures + 1))
-awk -v k="$kib" -v v="$verdict" \
-    'BEGIN { printf "  peak resident memory: %.1f MiB  %s (target: under 64 MiB)\n", k / 1024, v }'
+peak "$n records, every 1000 tags" \
+    "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json"
+rm -f "$work/people.json"
+n="$(records 2000000)"
+python3 "$root/bench/gen_people.py" "$n" "$work/marked.json" --bom "${gen_flags[@]}"
+peak "$n records behind the UTF-8 mark" \
+    "$tool" --quiet --tag firstName --every 1000 --out . "$work/marked.json"
+rm -f "$work/marked.json"
+n="$(records 1000000000)"
+python3 "$root/bench/gen_people.py" "$n" "$work/line.json" --long-line
+peak "one line of $n bytes" "$tool" --quiet --tag firstName --out . "$work/line.json"
+rm -f "$work/line.json"
+
+# Record mode has its own cases and targets.
+if [ -x "$root/bench/records.sh" ]; then
+    echo
+    BRINDLEWICK_SPLIT="$tool" "$root/bench/records.sh" || failures=$((failures + 1))
+fi
 
 echo
 if [ "$failures" -eq 0 ]; then
