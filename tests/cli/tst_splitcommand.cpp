@@ -298,8 +298,9 @@ private Q_SLOTS:
     }
 
     // "-" reads standard input (here redirected from people.json); its pieces are named after
-    // --name, "stdin" by default, and go to --out or the current folder.
-    void standardInput_data() {
+    // --name, "stdin" by default, and go to --out or the current folder. --name also names the
+    // pieces of a single file.
+    void standardInputAndName_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QString>("pieceBase");
@@ -312,8 +313,11 @@ private Q_SLOTS:
         QTest::newRow("among files")
             << args({"-t", "firstName", "-o", "out/", "people.json", "-"})
             << QByteArray("people.json: 3 pieces in out/\n-: 3 pieces in out/\n") << "out/stdin";
+        QTest::newRow("--name for a file")
+            << args({"-t", "firstName", "--name", "part", "people.json"})
+            << QByteArray("people.json: 3 pieces in ./\n") << "part";
     }
-    void standardInput() {
+    void standardInputAndName() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, out);
         QFETCH(QString, pieceBase);
