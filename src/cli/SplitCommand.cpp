@@ -41,8 +41,9 @@ QString PieceFolder(const QString& pieceBase) {
     return folder.isEmpty() ? QStringLiteral(".") + platformSeparator() : folder;
 }
 
-QString Summary(const QString& input, std::int64_t pieces, const QString& folder,
-                const CutOutcome& outcome, bool failed) {
+QString Summary(const QString& input, const QString& folder, const CutOutcome& outcome,
+                bool failed) {
+    const std::int64_t pieces = outcome.pieces;
     const QString unit = pieces == 1 ? QStringLiteral("piece") : QStringLiteral("pieces");
     QString line =
         QStringLiteral("%1: %2 %3 in %4").arg(input, QString::number(pieces), unit, folder);
@@ -228,8 +229,7 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
 
     const bool failed = outcome.failed || controls.anyFailure();
     if (!settings.quiet)
-        m_console.result(
-            Summary(input.path, outcome.pieces, controls.pieceFolder(), outcome, failed));
+        m_console.result(Summary(input.path, controls.pieceFolder(), outcome, failed));
     return !failed;
 }
 
