@@ -3,8 +3,9 @@
 # Safe to run again: it does nothing once everything is there.
 set -euo pipefail
 
+# groff-base checks the manual page; locales holds the locale sources a CLI test builds de_DE from.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-liberation xvfb xauth time ccache)
+          fonts-liberation xvfb xauth time ccache groff-base locales)
 
 missing=()
 for p in "${packages[@]}"; do

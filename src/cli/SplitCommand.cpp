@@ -1,220 +1,247 @@
 #include "cli/SplitCommand.h"
 
+#include "cli/StopSignals.h"
 #include "folders/AddFolder.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
 #include "split/TagSplitter.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <unistd.h>
+#include <algorithm>
+#include <csignal>
 #include <utility>
 
 namespace bw {
 
 namespace {
-// The tool reports its failures as the window's "Start Splitting" does.
-const QString kReportLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
 
-// A terminal shows about ten progress updates a second; more only costs time.
-constexpr qint64 kProgressIntervalMs = 100;
+// The engine's statement numbers (SplitControls::failed): reading the input, and the range of
+// the statements that write a piece.
+constexpr int kReadStatement = 132;
+constexpr int kFirstWriteStatement = 148;
+constexpr int kLastWriteStatement = 184;
 
-// The folder the pieces of an input land in, ending in a separator; "./" for the current one.
+// The engine reads standard input through its name in the file system.
+const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
+
+// The folder and base name of an input's pieces: in --out when given, else beside the input
+// (standard input: the current folder). A bare name leaves them in the current folder.
+QString PieceBase(const std::optional<QString>& outFolder, const QString& inputFolder,
+                  const QString& pieceName) {
+    const QString folder = outFolder.value_or(inputFolder);
+    if (folder.isEmpty())
+        return pieceName;
+    return CleanPath(folder + platformSeparator() + pieceName);
+}
+
+// The folder the pieces land in, ending in a separator; "./" for the current one.
 QString PieceFolder(const QString& pieceBase) {
     const QString folder = GetFolderPath(pieceBase);
     return folder.isEmpty() ? QStringLiteral(".") + platformSeparator() : folder;
 }
 
-QString Summary(const QString& input, std::int64_t pieces, const QString& folder, bool failed) {
+QString Summary(const QString& input, const QString& folder, const CutOutcome& outcome,
+                bool failed) {
+    const std::int64_t pieces = outcome.pieces;
     const QString unit = pieces == 1 ? QStringLiteral("piece") : QStringLiteral("pieces");
     QString line =
         QStringLiteral("%1: %2 %3 in %4").arg(input, QString::number(pieces), unit, folder);
     if (failed)
         line += QStringLiteral(" (failed)");
+    if (outcome.stopped)
+        line += QStringLiteral(" (stopped)");
     return line + QLatin1Char('\n');
+}
+
+// The reason alone: the engine's descriptions may end by naming the file, which the message
+// already names in front.
+QString WithoutPath(const QString& description, const QString& path) {
+    const QString tail = QStringLiteral(": ") + path;
+    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
+}
+
+// The check of "Start Splitting" that failed, in a terminal's words. The checks themselves and
+// their order stay the window's, so both refuse the same runs.
+QString TerminalCheckMessage(const QString& windowMessage, const CommandLine& line) {
+    if (windowMessage == kNoFilesMessage)
+        return QStringLiteral("no input files");
+    if (windowMessage == kNoFolderMessage)
+        return line.outFolder.value_or(QString()) +
+               QStringLiteral(": output folder does not exist");
+    if (windowMessage == kNoTagMessage)
+        return QStringLiteral("no tag given (use --tag)");
+    return QStringLiteral("x must be a whole number from 1 to 2147483647");
 }
 
 } // namespace
 
-// Answers the engine from the parsed arguments and passes its progress and failures on.
+// Answers the engine for one input and turns its reports into the tool's messages.
 class SplitCommand::Controls final : public SplitControls {
 public:
-    Controls(SplitCommand& command, const Settings& settings, QString label)
+    Controls(SplitCommand& command, const Settings& settings, const Input& input, QString label)
         : m_command(command)
         , m_settings(settings)
-        , m_label(std::move(label)) {}
+        , m_input(input)
+        , m_label(std::move(label))
+        , m_base(input.pieceBase) {}
 
     QString tag() override { return m_settings.tag; }
-    QString pieceBase(const QString& inputPath) override {
-        const QString folder =
-            m_settings.beside ? GetFolderPath(inputPath) : m_settings.outputFolder;
-        return OutputBase(folder, inputPath);
+    // Asked at the start of every piece, which is how the piece being written is known.
+    QString pieceBase(const QString& /*inputPath*/) override {
+        ++m_piecesBegun;
+        return m_base;
     }
     bool yield(double fractionOfFile) override {
         if (!m_settings.quiet)
-            m_command.showProgress(m_label, fractionOfFile);
-        return true;
+            m_command.m_console.progress(m_label, fractionOfFile);
+        return !m_command.stopRequested();
     }
     void failed(int statement, const QString& description) override {
         m_failed = true;
-        m_command.m_procedure.report(statement, description);
+        m_command.m_console.error(message(statement, description));
     }
+
     bool anyFailure() const { return m_failed; }
+    QString pieceFolder() const { return PieceFolder(m_base); }
 
 private:
+    // "PATH: reason", naming the piece when writing it failed and the input otherwise.
+    QString message(int statement, const QString& description) const {
+        if (statement >= kFirstWriteStatement && statement <= kLastWriteStatement) {
+            const QString piece = PiecePath(m_base, std::max<std::int64_t>(m_piecesBegun, 1));
+            return piece + QStringLiteral(": ") + WithoutPath(description, piece);
+        }
+        return m_input.path + QStringLiteral(": ") + WithoutPath(description, m_input.enginePath);
+    }
+
     SplitCommand& m_command;
     const Settings& m_settings;
+    const Input& m_input;
     QString m_label;
+    QString m_base;
+    std::int64_t m_piecesBegun = 0;
     bool m_failed = false;
 };
 
-SplitCommand::SplitCommand(std::FILE* out, std::FILE* err)
-    : m_out(out)
-    , m_err(err)
-    , m_errIsTerminal(isatty(fileno(err)) == 1)
-    , m_procedure(*this, kReportLocation) {}
+SplitCommand::SplitCommand(std::FILE* out, std::FILE* err, QString program)
+    : m_console(out, err, std::move(program)) {}
 
 int SplitCommand::run(const QStringList& arguments) {
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        m_console.result(HelpText());
+        return Success;
+    case CommandLine::Action::ShowVersion:
+        m_console.result(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                         QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return Success;
+    case CommandLine::Action::UsageError:
+        m_console.usageError(line.usageError);
+        return BadArguments;
+    case CommandLine::Action::Split:
+        break;
+    }
     Settings settings;
-    if (const std::optional<int> finished = parse(arguments, settings))
+    if (const std::optional<int> finished = prepare(line, settings))
         return *finished;
     return splitAll(settings);
 }
 
-// Fills settings; returns the exit status when the run ends here (help, version, a failed check).
-std::optional<int> SplitCommand::parse(const QStringList& arguments, Settings& settings) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Cuts JSON text files into numbered pieces at the lines holding \"TAG\":\n"
-        "The pieces of NAME.json are NAME_split1.json, NAME_split2.json, ...\n\n"
-        "For every PATH one line on stdout: \"PATH: N pieces in FOLDER/\" (\"1 piece\";\n"
-        "\"./\" for the current folder), ending in \" (failed)\" when a failure was\n"
-        "reported for it. Progress and reports go to stderr.\n"
-        "Exit status: 0 all split, 1 some input failed, 2 bad arguments."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption tagOption(
-        QStringLiteral("tag"),
-        QStringLiteral("Cut at the lines holding \"TAG\": (any letter case)."),
-        QStringLiteral("TAG"));
-    const QCommandLineOption everyOption(
-        QStringLiteral("every"),
-        QStringLiteral("Put X tags into each piece, a whole number from 1 to 2147483647."),
-        QStringLiteral("X"), QStringLiteral("1"));
-    const QCommandLineOption outOption(
-        QStringLiteral("out"),
-        QStringLiteral("Write the pieces into the existing folder DIR, not beside each input."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                         QStringLiteral("Print no progress on stderr."));
-    parser.addOptions({tagOption, everyOption, outOption, quietOption});
-    parser.addPositionalArgument(
-        QStringLiteral("PATH"),
-        QStringLiteral("Input files, split in the order given. A folder stands for every "
-                       "*.json file of its whole tree."),
-        QStringLiteral("PATH..."));
+int SplitCommand::endingSignal() const {
+    if (const int signal = StopSignals::received())
+        return signal;
+    return m_console.outputClosed() ? SIGPIPE : 0;
+}
 
-    if (!parser.parse(arguments)) {
-        print(m_err, parser.errorText() + QLatin1Char('\n') + parser.helpText());
+// Fills settings; returns the exit status when the run ends before splitting.
+std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& settings) {
+    settings.tag = line.tag;
+    settings.outFolder = line.outFolder;
+    settings.x = line.every;
+    settings.quiet = line.quiet;
+    collectInputs(line, settings);
+    if (line.name && settings.inputs.size() > 1) {
+        m_console.usageError(
+            QStringLiteral("--name takes one input, not %1").arg(settings.inputs.size()));
         return BadArguments;
     }
-    // --help-all would add Qt's own options, which this tool does not take; both print the same.
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        print(m_out, parser.helpText());
-        return Success;
-    }
-    if (parser.isSet(versionOption)) {
-        print(m_out, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                         QCoreApplication::applicationVersion() + QLatin1Char('\n'));
-        return Success;
-    }
-
-    settings.tag = parser.value(tagOption);
-    settings.beside = !parser.isSet(outOption);
-    settings.outputFolder = parser.value(outOption);
-    settings.quiet = parser.isSet(quietOption);
-    collectInputs(parser.positionalArguments(), settings);
-    const std::optional<std::int64_t> x = ParseFrequency(parser.value(everyOption));
-    if (const std::optional<QString> message = FirstFailedCheck(
-            settings.inputs.size(), settings.beside, settings.outputFolder, settings.tag, x)) {
-        print(m_err, *message + QLatin1Char('\n'));
+    if (const std::optional<QString> message =
+            FirstFailedCheck(settings.inputs.size(), !line.outFolder,
+                             line.outFolder.value_or(QString()), line.tag, line.every)) {
+        m_console.error(TerminalCheckMessage(*message, line));
         return BadArguments;
     }
-    settings.x = *x;
     return std::nullopt;
 }
 
 // Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
-// "Add All JSON File(s) In Folder".
-void SplitCommand::collectInputs(const QStringList& paths, Settings& settings) {
-    ReportedProcedure listing(*this, kAddAllLocation);
+// "Add All JSON File(s) In Folder"; "-" is standard input.
+void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
     const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
-    for (const QString& path : paths) {
-        if (!QFileInfo(path).isDir()) {
-            settings.inputs << path;
+    QStringList files;
+    for (const QString& path : line.paths) {
+        if (path == kStandardInput) {
+            const QString base =
+                PieceBase(line.outFolder, QString(), line.name.value_or(kStandardInputName));
+            settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        settings.inputs << CollectTreeFiles(path, kJsonPattern, services, [&](const Failure& f) {
-            settings.inputsIncomplete = true;
-            listing.report(kFolderListingStatement, f.description());
-        });
+        if (!QFileInfo(path).isDir()) {
+            files = {path};
+        } else {
+            m_scanning = path;
+            files = CollectTreeFiles(path, kJsonPattern, services, [&](const Failure& f) {
+                settings.inputsIncomplete = true;
+                m_console.error(path + QStringLiteral(": some folders could not be listed: ") +
+                                f.description());
+            });
+        }
+        for (const QString& file : std::as_const(files)) {
+            const QString name = line.name.value_or(RemoveExtension(GetFileName(file)));
+            settings.inputs << Input{file, file,
+                                     PieceBase(line.outFolder, GetFolderPath(file), name), false};
+        }
     }
 }
 
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
     const qsizetype total = settings.inputs.size();
-    for (qsizetype i = 0; i < total; ++i) {
+    for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
         if (!splitOne(settings, settings.inputs.at(i), i + 1, total))
             allSplit = false;
     }
-    return allSplit ? Success : SomeInputFailed;
+    return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
 
-bool SplitCommand::splitOne(const Settings& settings, const QString& input, qsizetype index,
+bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
                             qsizetype total) {
-    const QString name = GetFileName(input);
+    const QString name = input.standardInput ? input.path : GetFileName(input.path);
     if (!settings.quiet)
-        print(m_err, QStringLiteral("Processing: ") + name + QLatin1Char('\n'));
+        m_console.status(QStringLiteral("Processing: ") + name);
 
-    Controls controls(*this, settings,
+    Controls controls(*this, settings, input,
                       QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name));
-    const CutOutcome outcome = CutFile(input, settings.x, controls);
-    clearProgress();
+    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls);
+    m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();
-    print(m_out, Summary(input, outcome.pieces, PieceFolder(controls.pieceBase(input)), failed));
+    if (!settings.quiet)
+        m_console.result(Summary(input.path, controls.pieceFolder(), outcome, failed));
     return !failed;
 }
 
+bool SplitCommand::stopRequested() const {
+    return StopSignals::received() != 0 || m_console.outputClosed();
+}
+
+// Only the folder scan reports through here. Its report is the window's box text; the tool
+// keeps the description, the first line, and names the folder argument being scanned.
 void SplitCommand::showErrorReport(const QString& message, const QString& /*title*/) {
-    clearProgress();
-    print(m_err, WithLineFeeds(message) + QLatin1Char('\n'));
-}
-
-void SplitCommand::print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-// Rewrites one status line in place; only on a terminal, and at most about ten times a second.
-void SplitCommand::showProgress(const QString& label, double fraction) {
-    if (!m_errIsTerminal)
-        return;
-    if (m_progressShown && m_sinceProgress.elapsed() < kProgressIntervalMs)
-        return;
-    m_sinceProgress.start();
-    m_progressShown = true;
-    const int percent = static_cast<int>(fraction * 100.0);
-    print(m_err, QStringLiteral("\r%1 %2%\x1b[K").arg(label).arg(percent));
-}
-
-void SplitCommand::clearProgress() {
-    if (!m_progressShown)
-        return;
-    m_progressShown = false;
-    print(m_err, QStringLiteral("\r\x1b[K"));
+    const QString description = message.section(QStringLiteral("\r\n"), 0, 0);
+    m_console.error(m_scanning + QStringLiteral(": ") + description);
 }
 
 } // namespace bw

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "core/ErrorReport.h"
 
-#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,45 +13,49 @@
 
 namespace bw {
 
-// One run of brindlewick-split: parses the arguments, checks them like "Start Splitting" and
-// cuts every input. Reports go to err, the one-line summary per input to out.
+// One run of brindlewick-split: reads the arguments, checks them like "Start Splitting" and
+// cuts every input, speaking as a command-line tool: results on out, errors on err.
 class SplitCommand final : private ErrorReportSink {
 public:
     enum ExitStatus { Success = 0, SomeInputFailed = 1, BadArguments = 2 };
 
-    SplitCommand(std::FILE* out, std::FILE* err);
+    SplitCommand(std::FILE* out, std::FILE* err, QString program);
 
     // arguments include the program name first, as QCoreApplication::arguments() gives them.
     int run(const QStringList& arguments);
 
+    // The signal the program is to end by once run() has returned: the stop signal received,
+    // SIGPIPE when standard output was closed, 0 for a normal exit.
+    int endingSignal() const;
+
 private:
     class Controls;
 
+    struct Input {
+        QString path;       // as given, "-" for standard input
+        QString enginePath; // what the engine opens
+        QString pieceBase;  // the pieces' path up to "_split" (see PiecePath)
+        bool standardInput = false;
+    };
+
     struct Settings {
         QString tag;
-        QString outputFolder; // --out DIR, used when beside is false
-        bool beside = true;
+        std::optional<QString> outFolder;
         std::int64_t x = 1;
         bool quiet = false;
-        QStringList inputs;
+        QList<Input> inputs;
         bool inputsIncomplete = false; // a folder's files could not all be listed
     };
 
-    std::optional<int> parse(const QStringList& arguments, Settings& settings);
-    void collectInputs(const QStringList& paths, Settings& settings);
+    std::optional<int> prepare(const CommandLine& line, Settings& settings);
+    void collectInputs(const CommandLine& line, Settings& settings);
     int splitAll(const Settings& settings);
-    bool splitOne(const Settings& settings, const QString& input, qsizetype index, qsizetype total);
+    bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total);
+    bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
-    void print(std::FILE* stream, const QString& text);
-    void showProgress(const QString& label, double fraction);
-    void clearProgress();
 
-    std::FILE* m_out;
-    std::FILE* m_err;
-    bool m_errIsTerminal;
-    bool m_progressShown = false;
-    QElapsedTimer m_sinceProgress;
-    ReportedProcedure m_procedure;
+    Console m_console;
+    QString m_scanning; // the folder argument being scanned, named in the scan's reports
 };
 
 } // namespace bw

@@ -24,7 +24,7 @@ inline const QString kPleaseSelectFolder = QStringLiteral("Please select folder:
 inline const QString kLastFolderKey = QStringLiteral("LastFolder");       // "Add All" button
 inline const QString kLastFolderDotKey = QStringLiteral("LastFolderDot"); // output folder "..."
 // "Add All JSON File(s) In Folder" reports a folder of the tree whose files cannot be listed
-// under its own location and this statement; so does a folder argument of brindlewick-split.
+// under its own location and this statement.
 inline const QString kAddAllLocation =
     QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton8_Click ");
 inline constexpr int kFolderListingStatement = 124;

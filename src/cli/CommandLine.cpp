@@ -1,0 +1,161 @@
+#include "cli/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <limits>
+
+namespace bw {
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Cuts JSON text files into numbered pieces at the lines holding \"TAG\":\n"
+    "The pieces of NAME.json are NAME_split1.json, NAME_split2.json, ...\n\n"
+    "For every PATH one line on stdout: \"PATH: N pieces in FOLDER/\" (\"1 piece\";\n"
+    "\"./\" for the current folder), ending in \" (failed)\" when an error was\n"
+    "reported for it and in \" (stopped)\" when a signal stopped it. Errors go to\n"
+    "stderr, progress too when stderr is a terminal.");
+
+const QString kExamplesAndExitStatus = QStringLiteral(
+    "\nExamples:\n"
+    "  brindlewick-split -t firstName people.json\n"
+    "      people_split1.json, people_split2.json, ... beside people.json\n"
+    "  brindlewick-split -t id -x 1000 -o pieces data/ export.json\n"
+    "      1000 \"id\": lines a piece, for every *.json under data/ and export.json,\n"
+    "      all into the folder pieces\n"
+    "  gunzip -c big.json.gz | brindlewick-split -t id --name big -\n"
+    "      standard input, cut into big_split1.json, ... in the current folder\n"
+    "\nExit status:\n"
+    "  0  every input was split\n"
+    "  1  an error was reported for some input\n"
+    "  2  bad arguments; nothing was written\n"
+    "  128+N  stopped by signal N (130 for Ctrl-C, 143 for kill, 129 for hang-up)\n");
+
+// The options in the order --help lists them; new ones go into this one place.
+struct Options {
+    QCommandLineOption tag{{QStringLiteral("t"), QStringLiteral("tag")},
+                           QStringLiteral("Cut at the lines holding \"TAG\": (any letter case)."),
+                           QStringLiteral("TAG")};
+    QCommandLineOption every{
+        {QStringLiteral("x"), QStringLiteral("every")},
+        QStringLiteral("Put X tags into each piece, a whole number from 1 to 2147483647 "
+                       "written with digits only (default 1)."),
+        QStringLiteral("X")};
+    QCommandLineOption out{
+        {QStringLiteral("o"), QStringLiteral("out")},
+        QStringLiteral("Write the pieces into the existing folder DIR, not beside each input."),
+        QStringLiteral("DIR")};
+    QCommandLineOption name{QStringLiteral("name"),
+                            QStringLiteral("Name the pieces BASE_split1.json, ... (one input only; "
+                                           "standard input's default is \"stdin\")."),
+                            QStringLiteral("BASE")};
+    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                             QStringLiteral("Print nothing but errors.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and exit.")};
+
+    // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
+    void addTo(QCommandLineParser& parser) const {
+        parser.addOptions({tag, every, out, name, quiet, help, version});
+        parser.addPositionalArgument(
+            QStringLiteral("PATH"),
+            QStringLiteral("Input files, split in the order given. A folder stands for every "
+                           "*.json file of its whole tree; - reads standard input, whose pieces "
+                           "go to --out or the current folder."),
+            QStringLiteral("PATH..."));
+    }
+};
+
+// Qt words its parse errors as sentences; the tool's messages are lower-case phrases.
+QString AsPhrase(QString text) {
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+CommandLine UsageError(QString what) {
+    CommandLine line;
+    line.action = CommandLine::Action::UsageError;
+    line.usageError = std::move(what);
+    return line;
+}
+
+// The checks that need only the arguments themselves; the empty text when they pass.
+QString ValueError(const QCommandLineParser& parser, const Options& options,
+                   const CommandLine& line) {
+    if (parser.isSet(options.every) && !ParseWholeNumber(parser.value(options.every)))
+        return QStringLiteral("invalid number for --every: '%1' (digits only, such as 1000)")
+            .arg(parser.value(options.every));
+    if (line.paths.count(kStandardInput) > 1)
+        return QStringLiteral("standard input (-) can be read only once");
+    if (line.name) {
+        if (line.name->isEmpty() || line.name->contains(QLatin1Char('/')))
+            return QStringLiteral("--name takes a file name without '/': '%1'").arg(*line.name);
+    }
+    return {};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const Options options;
+    options.addTo(parser);
+    if (!parser.parse(arguments))
+        return UsageError(AsPhrase(parser.errorText()));
+    CommandLine line;
+    if (parser.isSet(options.help)) {
+        line.action = CommandLine::Action::ShowHelp;
+        return line;
+    }
+    if (parser.isSet(options.version)) {
+        line.action = CommandLine::Action::ShowVersion;
+        return line;
+    }
+    line.tag = parser.value(options.tag);
+    if (parser.isSet(options.out))
+        line.outFolder = parser.value(options.out);
+    if (parser.isSet(options.name))
+        line.name = parser.value(options.name);
+    line.quiet = parser.isSet(options.quiet);
+    line.paths = parser.positionalArguments();
+    if (const QString error = ValueError(parser, options, line); !error.isEmpty())
+        return UsageError(error);
+    if (parser.isSet(options.every))
+        line.every = *ParseWholeNumber(parser.value(options.every));
+    return line;
+}
+
+QString HelpText() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    Options().addTo(parser);
+    // Qt's usage line names the program by the path it was started with; the name is enough.
+    const QString qtHelp = parser.helpText();
+    return QStringLiteral("Usage: %1 [options] PATH...").arg(QCoreApplication::applicationName()) +
+           qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + kExamplesAndExitStatus;
+}
+
+std::optional<std::int64_t> ParseWholeNumber(QStringView text) {
+    if (text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    for (const QChar c : text) {
+        // QChar::isDigit would also take other scripts' digits; only ASCII ones are C notation.
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const int digit = c.unicode() - '0';
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace bw

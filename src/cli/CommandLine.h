@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace bw {
+
+// The path that stands for standard input.
+inline const QString kStandardInput = QStringLiteral("-");
+// The base name of the pieces of standard input when --name is not given.
+inline const QString kStandardInputName = QStringLiteral("stdin");
+
+// What the arguments of brindlewick-split ask for. Only the syntax is judged here; whether the
+// named files and folders exist is the run's business.
+struct CommandLine {
+    enum class Action { Split, ShowHelp, ShowVersion, UsageError };
+
+    Action action = Action::Split;
+    QString usageError; // what was wrong, in a few words, when action is UsageError
+
+    QString tag;
+    std::optional<QString> outFolder; // --out DIR; the pieces go beside each input without it
+    std::int64_t every = 1;           // --every X as written, range not yet checked
+    bool quiet = false;
+    std::optional<QString> name; // --name BASE
+    QStringList paths;           // in the order given; kStandardInput for standard input
+};
+
+// arguments include the program name first, as QCoreApplication::arguments() gives them.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The text of --help: usage, options, arguments, examples and exit statuses.
+QString HelpText();
+
+// A whole number in C notation: digits with an optional leading "+", nothing else (no blanks,
+// no group or decimal separator, whatever the locale). Numbers too large for 64 bits give the
+// largest value, so a range check refuses them like any other large number.
+std::optional<std::int64_t> ParseWholeNumber(QStringView text);
+
+} // namespace bw

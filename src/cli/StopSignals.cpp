@@ -1,0 +1,65 @@
+#include "cli/StopSignals.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace bw::StopSignals {
+
+namespace {
+
+volatile std::sig_atomic_t g_received = 0;
+
+// Only records the signal; the run looks at it between pieces. raise() and sigaction() are
+// safe to call here, for the second signal.
+extern "C" void onStopSignal(int signal) {
+    if (g_received != 0) {
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(signal, &fallback, nullptr);
+        raise(signal);
+        return;
+    }
+    g_received = signal;
+}
+
+void catchUnlessIgnored(int signal) {
+    struct sigaction previous = {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls keep stdio writes and reads from failing with EINTR.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void install() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        catchUnlessIgnored(signal);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int received() {
+    return g_received;
+}
+
+void endBy(int signal) {
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal); // not reached: the default action of these signals ends the program
+}
+
+} // namespace bw::StopSignals
