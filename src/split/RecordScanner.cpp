@@ -1,0 +1,526 @@
+#include "split/RecordScanner.h"
+
+#include "split/Ascii.h"
+
+namespace bw {
+
+namespace {
+
+// Deeper nesting than this is refused rather than grown without bound: the stack is the only
+// memory that depends on the input.
+constexpr std::size_t kMaxDepth = std::size_t(1) << 20;
+
+// Characters in [from, to): every byte that does not continue a UTF-8 sequence.
+std::int64_t countChars(const char* from, const char* to) {
+    std::int64_t count = 0;
+    for (; from < to; ++from)
+        count += (static_cast<unsigned char>(*from) & 0xC0) != 0x80;
+    return count;
+}
+
+// The first byte of [from, end) that ends the plain run of a string: a quote, a backslash or a
+// control character (below 0x20, which JSON strings may not hold raw).
+const char* findStringStop(const char* from, const char* end) {
+#ifdef BRINDLEWICK_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; from < end; ++from) {
+        const auto c = static_cast<unsigned char>(*from);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return from;
+    }
+    return end;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool startsValue(char c) {
+    return c == '"' || c == '[' || c == '{' || c == '-' || isDigit(c) || isLetter(c);
+}
+
+QString kindOf(char first) {
+    switch (first) {
+    case '{':
+        return QStringLiteral("a single JSON object");
+    case '"':
+        return QStringLiteral("a single JSON string");
+    case 't':
+    case 'f':
+        return QStringLiteral("a single JSON true or false");
+    case 'n':
+        return QStringLiteral("a single JSON null");
+    default:
+        return QStringLiteral("a single JSON number");
+    }
+}
+
+} // namespace
+
+RecordScanner::RecordScanner(RecordEvents& events, bool linesByName)
+    : m_events(events)
+    , m_linesByName(linesByName) {}
+
+const char* RecordScanner::scan(const char* begin, const char* end) {
+    m_chunk = begin;
+    m_chunkEnd = end;
+    m_stop = false;
+    const char* p = begin;
+    while (p < end && !m_stop) {
+        switch (m_mode) {
+        case Mode::Structure:
+            p = scanStructure(p, end);
+            break;
+        case Mode::String:
+        case Mode::Escape:
+        case Mode::Hex:
+            p = scanString(p, end);
+            break;
+        case Mode::Number:
+            p = scanNumber(p, end);
+            break;
+        case Mode::Literal:
+            p = scanLiteral(p, end);
+            break;
+        }
+    }
+    // What the next chunk needs of this one: the columns so far on the open line, and where
+    // an open string began.
+    const bool inString = m_mode == Mode::String || m_mode == Mode::Escape || m_mode == Mode::Hex;
+    if (inString && m_stringStart >= m_base)
+        m_stringColumn = columnAt(begin + (m_stringStart - m_base));
+    if (m_lineStart >= m_base)
+        m_carry = countChars(begin + (m_lineStart - m_base), p);
+    else
+        m_carry += countChars(begin, p);
+    if (p > begin)
+        m_lastByte = p[-1];
+    m_base += p - begin;
+    m_chunk = m_chunkEnd = nullptr;
+    return p;
+}
+
+const char* RecordScanner::scanStructure(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        const char c = *p;
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+            if (m_expect == Expect::TopGap)
+                m_expect = Expect::TopValue;
+            continue;
+        case '\n':
+            lineBreak(p);
+            if (m_expect == Expect::TopGap)
+                m_expect = Expect::TopValue;
+            continue;
+        case '"':
+            if (m_expect == Expect::Key || m_expect == Expect::KeyOrClose) {
+                m_stringIsKey = true;
+            } else {
+                beginValue(p);
+                m_stringIsKey = false;
+            }
+            m_stringStart = m_base + (p - m_chunk);
+            m_stringLine = m_line;
+            m_mode = Mode::String;
+            return p + 1;
+        case '[':
+        case '{':
+            beginContainer(p, c);
+            continue;
+        case ']':
+        case '}':
+            closeContainer(p, c);
+            if (m_stop)
+                return p + 1;
+            continue;
+        case ',':
+            if (m_expect != Expect::CommaOrClose)
+                fail(p, unexpected(p));
+            m_expect = m_stack.back() == '[' ? Expect::Value : Expect::Key;
+            continue;
+        case ':':
+            if (m_expect != Expect::Colon)
+                fail(p, unexpected(p));
+            m_expect = Expect::Value;
+            continue;
+        default:
+            if (c == '-' || isDigit(c)) {
+                beginValue(p);
+                m_mode = Mode::Number;
+                m_number = c == '-'   ? NumberState::Minus
+                           : c == '0' ? NumberState::Zero
+                                      : NumberState::Int;
+                return p + 1;
+            }
+            if (isLetter(c)) {
+                beginValue(p);
+                m_mode = Mode::Literal;
+                m_literal.assign(1, c);
+                return p + 1;
+            }
+            fail(p, unexpected(p));
+        }
+    }
+    return p;
+}
+
+const char* RecordScanner::scanString(const char* p, const char* end) {
+    while (p < end) {
+        if (m_mode == Mode::String) {
+            p = findStringStop(p, end);
+            if (p == end)
+                return p;
+            const char c = *p;
+            if (c == '"') {
+                m_mode = Mode::Structure;
+                if (m_stringIsKey)
+                    m_expect = Expect::Colon;
+                else
+                    valueDone(p + 1);
+                return p + 1;
+            }
+            if (c == '\\') {
+                m_mode = Mode::Escape;
+                ++p;
+                continue;
+            }
+            if (c == '\n' || c == '\r') // a string cannot run over a line
+                throw unterminatedString();
+            fail(p, QStringLiteral("control character %1 in a string").arg(describeByte(p)));
+        }
+        const char c = *p;
+        if (m_mode == Mode::Escape) {
+            switch (c) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                m_mode = Mode::String;
+                break;
+            case 'u':
+                m_mode = Mode::Hex;
+                m_hexLeft = 4;
+                break;
+            default:
+                fail(p, QStringLiteral("invalid escape \\%1 in a string").arg(describeByte(p)));
+            }
+        } else {
+            if (!isHexDigit(c))
+                fail(p, QStringLiteral("invalid \\u escape in a string: %1 is no hex digit")
+                            .arg(describeByte(p)));
+            if (--m_hexLeft == 0)
+                m_mode = Mode::String;
+        }
+        ++p;
+    }
+    return p;
+}
+
+const char* RecordScanner::scanNumber(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        const char c = *p;
+        const bool digit = isDigit(c);
+        switch (m_number) {
+        case NumberState::Minus:
+            if (!digit)
+                fail(p, QStringLiteral("invalid number: a digit must follow '-'"));
+            m_number = c == '0' ? NumberState::Zero : NumberState::Int;
+            continue;
+        case NumberState::Zero:
+            if (digit)
+                fail(p, QStringLiteral("invalid number: leading zero"));
+            [[fallthrough]];
+        case NumberState::Int:
+            if (digit)
+                continue;
+            if (c == '.')
+                m_number = NumberState::Dot;
+            else if (c == 'e' || c == 'E')
+                m_number = NumberState::E;
+            else
+                return endNumber(p);
+            continue;
+        case NumberState::Dot:
+            if (!digit)
+                fail(p, QStringLiteral("invalid number: a digit must follow '.'"));
+            m_number = NumberState::Frac;
+            continue;
+        case NumberState::Frac:
+            if (digit)
+                continue;
+            if (c != 'e' && c != 'E')
+                return endNumber(p);
+            m_number = NumberState::E;
+            continue;
+        case NumberState::E:
+            if (c == '+' || c == '-') {
+                m_number = NumberState::ESign;
+                continue;
+            }
+            [[fallthrough]];
+        case NumberState::ESign:
+            if (!digit)
+                fail(p, QStringLiteral("invalid number: a digit must follow the exponent"));
+            m_number = NumberState::Exp;
+            continue;
+        case NumberState::Exp:
+            if (!digit)
+                return endNumber(p);
+            continue;
+        }
+    }
+    return p;
+}
+
+// A number ends at the first byte that cannot continue it; a letter or dot there is part of a
+// bad token rather than a missing comma.
+const char* RecordScanner::endNumber(const char* p) {
+    if (p && (isLetter(*p) || *p == '.' || *p == '+' || *p == '-'))
+        fail(p, QStringLiteral("invalid number"));
+    m_mode = Mode::Structure;
+    valueDone(p);
+    return p;
+}
+
+const char* RecordScanner::scanLiteral(const char* p, const char* end) {
+    for (; p < end && (isLetter(*p) || isDigit(*p)); ++p) {
+        if (m_literal.size() >= 5)
+            fail(p, QStringLiteral("invalid literal (true, false or null expected)"));
+        m_literal += *p;
+    }
+    if (p == end)
+        return p;
+    return endLiteral(p);
+}
+
+const char* RecordScanner::endLiteral(const char* p) {
+    if (m_literal != "true" && m_literal != "false" && m_literal != "null") {
+        const auto length = std::int64_t(m_literal.size());
+        const char* at = p && p - m_chunk >= length ? p - length : p;
+        const QString reason = QStringLiteral("invalid literal '%1' (true, false or null expected)")
+                                   .arg(QString::fromLatin1(m_literal));
+        if (at)
+            fail(at, reason);
+        failAtEnd(reason);
+    }
+    m_mode = Mode::Structure;
+    valueDone(p);
+    return p;
+}
+
+// A value starts at p: whether that is allowed here, and whether it starts a record.
+void RecordScanner::beginValue(const char* p) {
+    switch (m_expect) {
+    case Expect::Value:
+    case Expect::ValueOrClose:
+        if (m_shape == Shape::Array && m_stack.size() == 1)
+            beginRecord(p);
+        return;
+    case Expect::TopValue:
+        ++m_values;
+        if (m_shape == Shape::Unknown) {
+            m_firstKind = *p;
+            m_shape = *p == '[' && !m_linesByName ? Shape::Array : Shape::Lines;
+            if (m_shape == Shape::Array)
+                return; // the array holds the records; it is none itself
+        }
+        beginRecord(p);
+        return;
+    default:
+        fail(p, unexpected(p));
+    }
+}
+
+void RecordScanner::beginRecord(const char* p) {
+    m_inRecord = true;
+    std::string_view indent;
+    if (m_lineStart >= m_base) {
+        const char* lineStart = m_chunk + (m_lineStart - m_base);
+        const char* q = lineStart;
+        while (q < p && (*q == ' ' || *q == '\t'))
+            ++q;
+        if (q == p)
+            indent = std::string_view(lineStart, std::size_t(p - lineStart));
+    }
+    m_events.recordBegins(p, indent);
+}
+
+void RecordScanner::beginContainer(const char* p, char open) {
+    beginValue(p);
+    if (m_stack.size() >= kMaxDepth)
+        fail(p, QStringLiteral("nested more than %1 levels deep").arg(kMaxDepth));
+    m_stack.push_back(open);
+    m_expect = open == '[' ? Expect::ValueOrClose : Expect::KeyOrClose;
+}
+
+void RecordScanner::closeContainer(const char* p, char close) {
+    const char open = close == ']' ? '[' : '{';
+    if (m_stack.empty())
+        fail(p, QStringLiteral("unbalanced brackets: '%1' without '%2'")
+                    .arg(QChar::fromLatin1(close))
+                    .arg(QChar::fromLatin1(open)));
+    if (m_stack.back() != open)
+        fail(p, QStringLiteral("unbalanced brackets: '%1' where '%2' was expected")
+                    .arg(QChar::fromLatin1(close))
+                    .arg(QChar::fromLatin1(m_stack.back() == '[' ? ']' : '}')));
+    const bool closes = m_expect == Expect::CommaOrClose ||
+                        (m_expect == Expect::ValueOrClose && close == ']') ||
+                        (m_expect == Expect::KeyOrClose && close == '}');
+    if (!closes)
+        fail(p, unexpected(p));
+    m_stack.pop_back();
+    valueDone(p + 1);
+}
+
+void RecordScanner::valueDone(const char* after) {
+    if (!m_stack.empty()) {
+        m_expect = Expect::CommaOrClose;
+        if (m_shape == Shape::Array && m_stack.size() == 1)
+            endRecord(after);
+        return;
+    }
+    if (m_shape == Shape::Array) {
+        m_expect = Expect::End;
+        return;
+    }
+    m_expect = Expect::TopGap;
+    endRecord(after);
+}
+
+void RecordScanner::endRecord(const char* after) {
+    m_inRecord = false;
+    if (!m_events.recordEnds(after))
+        m_stop = true;
+}
+
+void RecordScanner::lineBreak(const char* p) {
+    ++m_line;
+    m_lineStart = m_base + (p - m_chunk) + 1;
+    if (!m_lineBreakSeen) {
+        m_lineBreakSeen = true;
+        m_crLf = (p > m_chunk ? p[-1] : m_lastByte) == '\r';
+    }
+}
+
+void RecordScanner::finish() {
+    switch (m_mode) {
+    case Mode::String:
+    case Mode::Escape:
+    case Mode::Hex:
+        throw unterminatedString();
+    case Mode::Number:
+        if (m_number == NumberState::Zero || m_number == NumberState::Int ||
+            m_number == NumberState::Frac || m_number == NumberState::Exp)
+            endNumber(nullptr);
+        else
+            failAtEnd(QStringLiteral("invalid number: the input ends inside it"));
+        break;
+    case Mode::Literal:
+        endLiteral(nullptr);
+        break;
+    case Mode::Structure:
+        break;
+    }
+    if (!m_stack.empty())
+        failAtEnd(QStringLiteral("unbalanced brackets: '%1' missing at the end of the input")
+                      .arg(QLatin1Char(m_stack.back() == '[' ? ']' : '}')));
+    if (m_shape == Shape::Unknown)
+        throw JsonProblem{0, 0, QStringLiteral("found no JSON value (empty input)")};
+    if (m_shape == Shape::Lines && !m_linesByName && m_values == 1)
+        throw JsonProblem{
+            0, 0, QStringLiteral("found %1, not an array or JSON Lines").arg(kindOf(m_firstKind))};
+}
+
+// What to say about the byte at p, which does not fit where it stands.
+QString RecordScanner::unexpected(const char* p) const {
+    const char c = *p;
+    const QString found = describeByte(p);
+    switch (m_expect) {
+    case Expect::End:
+        return QStringLiteral("trailing garbage after the array: %1").arg(found);
+    case Expect::TopGap:
+        if (startsValue(c))
+            return QStringLiteral("missing white space between records");
+        break;
+    case Expect::CommaOrClose:
+        if (startsValue(c))
+            return QStringLiteral("missing comma");
+        break;
+    case Expect::Key:
+    case Expect::KeyOrClose:
+        return QStringLiteral("expected a key in double quotes, found %1").arg(found);
+    case Expect::Colon:
+        return QStringLiteral("expected ':' after the key, found %1").arg(found);
+    case Expect::Value:
+    case Expect::ValueOrClose:
+    case Expect::TopValue:
+        return QStringLiteral("expected a value, found %1").arg(found);
+    }
+    return QStringLiteral("unexpected %1").arg(found);
+}
+
+QString RecordScanner::describeByte(const char* at) const {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c > 0x20 && c < 0x7F)
+        return QStringLiteral("'%1'").arg(QLatin1Char(char(c)));
+    return QStringLiteral("byte 0x") +
+           QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+JsonProblem RecordScanner::unterminatedString() const {
+    const std::int64_t column = m_chunk && m_stringStart >= m_base
+                                    ? columnAt(m_chunk + (m_stringStart - m_base))
+                                    : m_stringColumn;
+    return JsonProblem{m_stringLine, column, QStringLiteral("unterminated string")};
+}
+
+std::int64_t RecordScanner::columnAt(const char* at) const {
+    if (m_lineStart >= m_base)
+        return countChars(m_chunk + (m_lineStart - m_base), at) + 1;
+    return m_carry + countChars(m_chunk, at) + 1;
+}
+
+JsonProblem RecordScanner::problemAt(const char* at, const QString& reason) const {
+    return JsonProblem{m_line, columnAt(at), reason};
+}
+
+void RecordScanner::fail(const char* at, const QString& reason) const {
+    throw problemAt(at, reason);
+}
+
+// Outside scan(): the position just after the last byte scanned.
+JsonProblem RecordScanner::problemAtEnd(const QString& reason) const {
+    return JsonProblem{m_line, m_carry + 1, reason};
+}
+
+void RecordScanner::failAtEnd(const QString& reason) const {
+    throw problemAtEnd(reason);
+}
+
+} // namespace bw

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+// JSON text that breaks the grammar, at a position (line and column from 1, the column counted
+// in characters), or an input of the wrong shape (line 0: no position).
+struct JsonProblem {
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    QString reason;
+};
+
+// What the scanner finds, told as it goes. Pointers are into the chunk being scanned.
+class RecordEvents {
+public:
+    virtual ~RecordEvents() = default;
+    // A record starts at `at`; indent holds the blanks before it when it starts its line.
+    virtual void recordBegins(const char* at, std::string_view indent) = 0;
+    // The record ends just before `at`. Returns false to stop the scan there.
+    virtual bool recordEnds(const char* at) = 0;
+};
+
+// Checks JSON text fed in chunks, byte by byte, and finds its records: the elements of a
+// top-level array, or the top-level values of JSON Lines. Written by hand instead of using a
+// library parser: it must see where every record starts and ends in the bytes, keep nothing but
+// a nesting stack, and run at close to the speed of copying the file (see bench/records.sh).
+// The text is UTF-8 (or bytes that are not checked as such); line breaks count lines.
+class RecordScanner final {
+public:
+    enum class Shape { Unknown, Array, Lines };
+
+    // linesByName: the input is JSON Lines whatever its first value (a .jsonl file).
+    RecordScanner(RecordEvents& events, bool linesByName);
+
+    // Scans [begin, end), the next chunk of the text. Returns where it stopped: end, or just
+    // after a record whose end asked to stop. Throws JsonProblem.
+    const char* scan(const char* begin, const char* end);
+    // The end of the text: throws JsonProblem when it is incomplete or of the wrong shape.
+    void finish();
+
+    Shape shape() const { return m_shape; }
+    // True once the first line break seen was CR LF.
+    bool crLf() const { return m_crLf; }
+    // Whether a record has begun and not yet ended.
+    bool inRecord() const { return m_inRecord; }
+    // A problem just after the last byte scanned, for one found outside (bad encoding).
+    JsonProblem problemAtEnd(const QString& reason) const;
+
+private:
+    enum class Mode : std::uint8_t { Structure, String, Escape, Hex, Number, Literal };
+    enum class Expect : std::uint8_t {
+        TopValue,     // before the first value, or between JSON Lines records after a blank
+        TopGap,       // right after a JSON Lines record: white space must follow
+        End,          // after the top-level array: only white space may follow
+        Value,        // after ':', or after ',' in an array
+        ValueOrClose, // after '['
+        KeyOrClose,   // after '{'
+        Key,          // after ',' in an object
+        Colon,        // after a key
+        CommaOrClose, // after a value inside an array or object
+    };
+    enum class NumberState : std::uint8_t { Minus, Zero, Int, Dot, Frac, E, ESign, Exp };
+
+    const char* scanStructure(const char* p, const char* end);
+    const char* scanString(const char* p, const char* end);
+    const char* scanNumber(const char* p, const char* end);
+    const char* scanLiteral(const char* p, const char* end);
+    void beginValue(const char* p);
+    void beginRecord(const char* p);
+    void beginContainer(const char* p, char open);
+    void closeContainer(const char* p, char close);
+    void valueDone(const char* after);
+    void endRecord(const char* after);
+    const char* endNumber(const char* p);
+    const char* endLiteral(const char* p);
+    void lineBreak(const char* p);
+    QString unexpected(const char* p) const;
+    JsonProblem unterminatedString() const;
+    [[noreturn]] void fail(const char* at, const QString& reason) const;
+    [[noreturn]] void failAtEnd(const QString& reason) const;
+    std::int64_t columnAt(const char* at) const;
+    JsonProblem problemAt(const char* at, const QString& reason) const;
+    QString describeByte(const char* at) const;
+
+    RecordEvents& m_events;
+    bool m_linesByName;
+    Shape m_shape = Shape::Unknown;
+    Mode m_mode = Mode::Structure;
+    Expect m_expect = Expect::TopValue;
+    NumberState m_number = NumberState::Int;
+    bool m_stringIsKey = false;
+    bool m_inRecord = false;
+    bool m_crLf = false;
+    bool m_lineBreakSeen = false;
+    bool m_stop = false;
+    char m_lastByte = 0; // the last byte of the previous chunk
+    int m_hexLeft = 0;
+    std::string m_literal;     // the letters of a true/false/null token so far (a few at most)
+    std::string m_stack;       // '[' and '{' of the open containers
+    std::int64_t m_values = 0; // top-level values seen
+
+    // Positions: offsets count bytes of the text from 0.
+    const char* m_chunk = nullptr; // the chunk being scanned
+    const char* m_chunkEnd = nullptr;
+    std::int64_t m_base = 0; // offset of m_chunk
+    std::int64_t m_line = 1;
+    std::int64_t m_lineStart = 0;   // offset of the current line's first byte
+    std::int64_t m_carry = 0;       // characters of the line before m_chunk
+    std::int64_t m_stringStart = 0; // offset of the open string's quote
+    std::int64_t m_stringLine = 0;
+    std::int64_t m_stringColumn = 0; // its column, once it lies before the chunk
+    char m_firstKind = 0;            // the first byte of the first top-level value
+};
+
+} // namespace bw

@@ -1,0 +1,188 @@
+#include "split/RecordSplitter.h"
+
+#include "split/PathFunctions.h"
+#include "split/RecordText.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace bw {
+
+namespace {
+
+// The controls get a turn after about this much input.
+constexpr std::int64_t kYieldEvery = std::int64_t(4) << 20;
+
+class Cutter final : private RecordEvents {
+public:
+    Cutter(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
+           RecordControls& controls)
+        : m_input(input)
+        , m_text(input)
+        , m_sink(&pieces)
+        , m_options(options)
+        , m_controls(controls)
+        , m_scanner(*this, options.linesByName) {}
+
+    RecordOutcome run(PieceSink& pieces) {
+        try {
+            m_text.start();
+            if (m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8)
+                m_sink = &m_wide.emplace(pieces);
+            cut();
+        } catch (const JsonProblem& problem) {
+            m_outcome.problem = problem.line > 0 ? RecordOutcome::Problem::Malformed
+                                                 : RecordOutcome::Problem::Shape;
+            m_outcome.json = problem;
+            abandonPiece();
+        } catch (const PieceFailure& failure) {
+            m_outcome.problem = RecordOutcome::Problem::Write;
+            m_outcome.piecePath = failure.path();
+            m_outcome.reason = failure.description();
+            abandonPiece();
+        } catch (const Failure& failure) {
+            m_outcome.problem = RecordOutcome::Problem::Read;
+            m_outcome.reason = failure.description();
+            abandonPiece();
+        }
+        return m_outcome;
+    }
+
+private:
+    void cut() {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        QString encodingError;
+        std::int64_t stopAsked = -1; // bytes read when the stop was asked for
+        while (m_text.next(begin, end, encodingError)) {
+            if (m_scanner.inRecord())
+                m_recordFrom = begin;
+            const char* stop = m_scanner.scan(begin, end);
+            if (m_scanner.inRecord())
+                write(m_recordFrom, stop);
+            m_recordFrom = nullptr;
+            if (!encodingError.isEmpty())
+                throw m_scanner.problemAtEnd(encodingError);
+            if (stop != end || (m_stopping && !m_scanner.inRecord())) {
+                closePiece(); // stopped between records
+                m_outcome.stopped = true;
+                return;
+            }
+            if (m_stopping && m_text.bytesRead() > stopAsked + RecordText::kChunk) {
+                abandonPiece(); // the record goes on too long to wait for
+                m_outcome.stopped = true;
+                return;
+            }
+            if (!m_stopping && m_text.bytesRead() - m_yieldedAt >= kYieldEvery && !yield()) {
+                m_stopping = true;
+                stopAsked = m_text.bytesRead();
+            }
+        }
+        m_scanner.finish();
+        closePiece();
+    }
+
+    bool yield() {
+        m_yieldedAt = m_text.bytesRead();
+        const std::int64_t size = m_input.sizeHint();
+        const double fraction =
+            size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
+        return m_controls.yield(fraction);
+    }
+
+    void recordBegins(const char* at, std::string_view indent) override {
+        const bool array = m_scanner.shape() == RecordScanner::Shape::Array;
+        if (m_open && m_inPiece == m_options.perPiece)
+            closePiece();
+        if (!m_open) {
+            m_sink->begin(m_outcome.pieces + 1);
+            m_open = true;
+            m_inPiece = 0;
+            if (array)
+                writeAscii("[");
+        } else if (array) {
+            writeAscii(",");
+        }
+        if (m_inPiece > 0 || array)
+            writeAscii(lineBreak());
+        if (array)
+            m_sink->write(indent.data(), std::int64_t(indent.size()));
+        m_recordFrom = at;
+    }
+
+    bool recordEnds(const char* at) override {
+        if (m_recordFrom && at)
+            write(m_recordFrom, at);
+        m_recordFrom = nullptr;
+        ++m_inPiece;
+        return !m_stopping;
+    }
+
+    void closePiece() {
+        if (!m_open)
+            return;
+        writeAscii(lineBreak());
+        if (m_scanner.shape() == RecordScanner::Shape::Array) {
+            writeAscii("]");
+            writeAscii(lineBreak());
+        }
+        m_open = false;
+        m_sink->finish();
+        ++m_outcome.pieces;
+        m_outcome.records += m_inPiece;
+    }
+
+    void abandonPiece() {
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_sink->discard();
+        } catch (const PieceFailure& failure) {
+            if (m_outcome.problem == RecordOutcome::Problem::None) {
+                m_outcome.problem = RecordOutcome::Problem::Write;
+                m_outcome.piecePath = failure.path();
+                m_outcome.reason = failure.description();
+            }
+        }
+    }
+
+    const char* lineBreak() const { return m_scanner.crLf() ? "\r\n" : "\n"; }
+    void writeAscii(const char* text) { m_sink->write(text, std::int64_t(std::strlen(text))); }
+    void write(const char* from, const char* to) { m_sink->write(from, to - from); }
+
+    ByteSource& m_input;
+    RecordText m_text;
+    std::optional<Utf16LeSink> m_wide;
+    PieceSink* m_sink;
+    const RecordOptions& m_options;
+    RecordControls& m_controls;
+    RecordScanner m_scanner;
+    RecordOutcome m_outcome;
+    const char* m_recordFrom = nullptr; // the open record's bytes not yet written
+    bool m_open = false;
+    std::int64_t m_inPiece = 0;
+    bool m_stopping = false;
+    std::int64_t m_yieldedAt = 0;
+};
+
+} // namespace
+
+RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
+                         RecordControls& controls) {
+    return Cutter(input, pieces, options, controls).run(pieces);
+}
+
+bool IsJsonLinesName(const QString& path) {
+    return path.endsWith(QStringLiteral(".jsonl"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".ndjson"), Qt::CaseInsensitive);
+}
+
+QString RecordPiecePath(const QString& base, std::int64_t number, const QString& inputPath) {
+    const QString name = GetFileName(inputPath);
+    const QString extension = IsJsonLinesName(name) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
+                                                    : QStringLiteral(".json");
+    return base + QStringLiteral("_split") + QString::number(number) + extension;
+}
+
+} // namespace bw
