@@ -15,7 +15,12 @@ const QString kDescription = QStringLiteral(
     "For every PATH one line on stdout: \"PATH: N pieces in FOLDER/\" (\"1 piece\";\n"
     "\"./\" for the current folder), ending in \" (failed)\" when an error was\n"
     "reported for it and in \" (stopped)\" when a signal stopped it. Errors go to\n"
-    "stderr, progress too when stderr is a terminal.");
+    "stderr, progress too when stderr is a terminal.\n\n"
+    "With --records N the pieces hold N records each instead: the elements of a\n"
+    "top-level array (each piece an array) or the values of JSON Lines (each\n"
+    "piece JSON Lines), every record's bytes kept as they are. A .jsonl or .ndjson\n"
+    "input is always read as JSON Lines and its pieces keep that extension.\n"
+    "Malformed input is reported as PATH:LINE:COLUMN: reason.");
 
 const QString kExamplesAndExitStatus = QStringLiteral(
     "\nExamples:\n"
@@ -24,6 +29,9 @@ const QString kExamplesAndExitStatus = QStringLiteral(
     "  brindlewick-split -t id -x 1000 -o pieces data/ export.json\n"
     "      1000 \"id\": lines a piece, for every *.json under data/ and export.json,\n"
     "      all into the folder pieces\n"
+    "  brindlewick-split -r 1000 export.json\n"
+    "      export_split1.json, ...: JSON arrays of 1000 records each, from a\n"
+    "      top-level array however it is formatted (minified or pretty-printed)\n"
     "  gunzip -c big.json.gz | brindlewick-split -t id --name big -\n"
     "      standard input, cut into big_split1.json, ... in the current folder\n"
     "\nExit status:\n"
@@ -42,6 +50,12 @@ struct Options {
         QStringLiteral("Put X tags into each piece, a whole number from 1 to 2147483647 "
                        "written with digits only (default 1)."),
         QStringLiteral("X")};
+    QCommandLineOption records{
+        {QStringLiteral("r"), QStringLiteral("records")},
+        QStringLiteral("Instead of cutting at a tag, cut the records (the elements of a top-level "
+                       "array, or the lines of JSON Lines) into valid JSON pieces of N records "
+                       "each, whatever the formatting; N a whole number from 1 to 2147483647."),
+        QStringLiteral("N")};
     QCommandLineOption out{
         {QStringLiteral("o"), QStringLiteral("out")},
         QStringLiteral("Write the pieces into the existing folder DIR, not beside each input."),
@@ -59,7 +73,7 @@ struct Options {
 
     // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({tag, every, out, name, quiet, help, version});
+        parser.addOptions({tag, every, records, out, name, quiet, help, version});
         parser.addPositionalArgument(
             QStringLiteral("PATH"),
             QStringLiteral("Input files, split in the order given. A folder stands for every "
@@ -91,6 +105,15 @@ QString ValueError(const QCommandLineParser& parser, const Options& options,
     if (parser.isSet(options.every) && !ParseWholeNumber(parser.value(options.every)))
         return QStringLiteral("invalid number for --every: '%1' (digits only, such as 1000)")
             .arg(parser.value(options.every));
+    if (parser.isSet(options.records)) {
+        if (!ParseWholeNumber(parser.value(options.records)))
+            return QStringLiteral("invalid number for --records: '%1' (digits only, such as 1000)")
+                .arg(parser.value(options.records));
+        if (parser.isSet(options.tag))
+            return QStringLiteral("--tag and --records cannot be used together");
+        if (parser.isSet(options.every))
+            return QStringLiteral("--every goes with --tag, not with --records");
+    }
     if (line.paths.count(kStandardInput) > 1)
         return QStringLiteral("standard input (-) can be read only once");
     if (line.name) {
@@ -128,6 +151,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return UsageError(error);
     if (parser.isSet(options.every))
         line.every = *ParseWholeNumber(parser.value(options.every));
+    if (parser.isSet(options.records))
+        line.records = ParseWholeNumber(parser.value(options.records));
     return line;
 }
 

@@ -22,8 +22,9 @@ struct CommandLine {
     QString usageError; // what was wrong, in a few words, when action is UsageError
 
     QString tag;
-    std::optional<QString> outFolder; // --out DIR; the pieces go beside each input without it
-    std::int64_t every = 1;           // --every X as written, range not yet checked
+    std::optional<QString> outFolder;    // --out DIR; the pieces go beside each input without it
+    std::int64_t every = 1;              // --every X as written, range not yet checked
+    std::optional<std::int64_t> records; // --records N as written, range not yet checked
     bool quiet = false;
     std::optional<QString> name; // --name BASE
     QStringList paths;           // in the order given; kStandardInput for standard input

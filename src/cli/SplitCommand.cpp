@@ -71,6 +71,8 @@ QString TerminalCheckMessage(const QString& windowMessage, const CommandLine& li
                QStringLiteral(": output folder does not exist");
     if (windowMessage == kNoTagMessage)
         return QStringLiteral("no tag given (use --tag)");
+    if (line.records)
+        return QStringLiteral("N of --records must be a whole number from 1 to 2147483647");
     return QStringLiteral("x must be a whole number from 1 to 2147483647");
 }
 
@@ -161,15 +163,18 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     settings.outFolder = line.outFolder;
     settings.x = line.every;
     settings.quiet = line.quiet;
+    settings.records = line.records;
     collectInputs(line, settings);
     if (line.name && settings.inputs.size() > 1) {
         m_console.usageError(
             QStringLiteral("--name takes one input, not %1").arg(settings.inputs.size()));
         return BadArguments;
     }
-    if (const std::optional<QString> message =
-            FirstFailedCheck(settings.inputs.size(), !line.outFolder,
-                             line.outFolder.value_or(QString()), line.tag, line.every)) {
+    // Record mode has no tag; its N takes the place of x in the same checks.
+    const QString tag = line.records ? QStringLiteral("records") : line.tag;
+    if (const std::optional<QString> message = FirstFailedCheck(
+            settings.inputs.size(), !line.outFolder, line.outFolder.value_or(QString()), tag,
+            line.records.value_or(line.every))) {
         m_console.error(TerminalCheckMessage(*message, line));
         return BadArguments;
     }
@@ -224,7 +229,9 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
 
     Controls controls(*this, settings, input,
                       QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name));
-    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls);
+    const QString label = QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name);
+    const CutOutcome outcome = settings.records ? cutRecords(settings, input, label)
+                                                : CutFile(input.enginePath, settings.x, controls);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();

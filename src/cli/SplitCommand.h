@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
+#include "split/TagSplitter.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,7 @@ private:
         QString tag;
         std::optional<QString> outFolder;
         std::int64_t x = 1;
+        std::optional<std::int64_t> records; // record mode: records a piece
         bool quiet = false;
         QList<Input> inputs;
         bool inputsIncomplete = false; // a folder's files could not all be listed
@@ -51,6 +53,7 @@ private:
     void collectInputs(const CommandLine& line, Settings& settings);
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total);
+    CutOutcome cutRecords(const Settings& settings, const Input& input, const QString& label);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
 
