@@ -104,10 +104,9 @@ const char* RecordScanner::scan(const char* begin, const char* end) {
         }
     }
     // What the next chunk needs of this one: the columns so far on the open line, and where
-    // an open string began.
-    const bool inString = m_mode == Mode::String || m_mode == Mode::Escape || m_mode == Mode::Hex;
-    if (inString && m_stringStart >= m_base)
-        m_stringColumn = columnAt(begin + (m_stringStart - m_base));
+    // an open string or literal began.
+    if (m_mode != Mode::Structure && m_mode != Mode::Number && m_tokenStart >= m_base)
+        m_tokenColumn = columnAt(begin + (m_tokenStart - m_base));
     if (m_lineStart >= m_base)
         m_carry = countChars(begin + (m_lineStart - m_base), p);
     else
@@ -141,8 +140,7 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
                 beginValue(p);
                 m_stringIsKey = false;
             }
-            m_stringStart = m_base + (p - m_chunk);
-            m_stringLine = m_line;
+            startToken(p);
             m_mode = Mode::String;
             return p + 1;
         case '[':
@@ -176,6 +174,7 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
             }
             if (isLetter(c)) {
                 beginValue(p);
+                startToken(p);
                 m_mode = Mode::Literal;
                 m_literal.assign(1, c);
                 return p + 1;
@@ -207,7 +206,7 @@ const char* RecordScanner::scanString(const char* p, const char* end) {
                 continue;
             }
             if (c == '\n' || c == '\r') // a string cannot run over a line
-                throw unterminatedString();
+                throw tokenProblem(QStringLiteral("unterminated string"));
             fail(p, QStringLiteral("control character %1 in a string").arg(describeByte(p)));
         }
         const char c = *p;
@@ -228,7 +227,7 @@ const char* RecordScanner::scanString(const char* p, const char* end) {
                 m_hexLeft = 4;
                 break;
             default:
-                fail(p, QStringLiteral("invalid escape \\%1 in a string").arg(describeByte(p)));
+                fail(p, QStringLiteral("invalid escape in a string"));
             }
         } else {
             if (!isHexDigit(c))
@@ -320,15 +319,9 @@ const char* RecordScanner::scanLiteral(const char* p, const char* end) {
 }
 
 const char* RecordScanner::endLiteral(const char* p) {
-    if (m_literal != "true" && m_literal != "false" && m_literal != "null") {
-        const auto length = std::int64_t(m_literal.size());
-        const char* at = p && p - m_chunk >= length ? p - length : p;
-        const QString reason = QStringLiteral("invalid literal '%1' (true, false or null expected)")
-                                   .arg(QString::fromLatin1(m_literal));
-        if (at)
-            fail(at, reason);
-        failAtEnd(reason);
-    }
+    if (m_literal != "true" && m_literal != "false" && m_literal != "null")
+        throw tokenProblem(QStringLiteral("invalid literal '%1' (true, false or null expected)")
+                               .arg(QString::fromLatin1(m_literal)));
     m_mode = Mode::Structure;
     valueDone(p);
     return p;
@@ -407,6 +400,7 @@ void RecordScanner::valueDone(const char* after) {
     }
     if (m_shape == Shape::Array) {
         m_expect = Expect::End;
+        m_events.arrayEnds();
         return;
     }
     m_expect = Expect::TopGap;
@@ -433,7 +427,7 @@ void RecordScanner::finish() {
     case Mode::String:
     case Mode::Escape:
     case Mode::Hex:
-        throw unterminatedString();
+        throw tokenProblem(QStringLiteral("unterminated string"));
     case Mode::Number:
         if (m_number == NumberState::Zero || m_number == NumberState::Int ||
             m_number == NumberState::Frac || m_number == NumberState::Exp)
@@ -493,11 +487,17 @@ QString RecordScanner::describeByte(const char* at) const {
            QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-JsonProblem RecordScanner::unterminatedString() const {
-    const std::int64_t column = m_chunk && m_stringStart >= m_base
-                                    ? columnAt(m_chunk + (m_stringStart - m_base))
-                                    : m_stringColumn;
-    return JsonProblem{m_stringLine, column, QStringLiteral("unterminated string")};
+void RecordScanner::startToken(const char* p) {
+    m_tokenStart = m_base + (p - m_chunk);
+    m_tokenLine = m_line;
+}
+
+// A problem placed at the start of the open string or literal, wherever that lies.
+JsonProblem RecordScanner::tokenProblem(const QString& reason) const {
+    const std::int64_t column = m_chunk && m_tokenStart >= m_base
+                                    ? columnAt(m_chunk + (m_tokenStart - m_base))
+                                    : m_tokenColumn;
+    return JsonProblem{m_tokenLine, column, reason};
 }
 
 std::int64_t RecordScanner::columnAt(const char* at) const {

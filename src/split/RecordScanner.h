@@ -23,6 +23,8 @@ public:
     virtual void recordBegins(const char* at, std::string_view indent) = 0;
     // The record ends just before `at`. Returns false to stop the scan there.
     virtual bool recordEnds(const char* at) = 0;
+    // The top-level array has closed: no record follows.
+    virtual void arrayEnds() = 0;
 };
 
 // Checks JSON text fed in chunks, byte by byte, and finds its records: the elements of a
@@ -80,7 +82,8 @@ private:
     const char* endLiteral(const char* p);
     void lineBreak(const char* p);
     QString unexpected(const char* p) const;
-    JsonProblem unterminatedString() const;
+    JsonProblem tokenProblem(const QString& reason) const;
+    void startToken(const char* p);
     [[noreturn]] void fail(const char* at, const QString& reason) const;
     [[noreturn]] void failAtEnd(const QString& reason) const;
     std::int64_t columnAt(const char* at) const;
@@ -109,12 +112,12 @@ private:
     const char* m_chunkEnd = nullptr;
     std::int64_t m_base = 0; // offset of m_chunk
     std::int64_t m_line = 1;
-    std::int64_t m_lineStart = 0;   // offset of the current line's first byte
-    std::int64_t m_carry = 0;       // characters of the line before m_chunk
-    std::int64_t m_stringStart = 0; // offset of the open string's quote
-    std::int64_t m_stringLine = 0;
-    std::int64_t m_stringColumn = 0; // its column, once it lies before the chunk
-    char m_firstKind = 0;            // the first byte of the first top-level value
+    std::int64_t m_lineStart = 0;  // offset of the current line's first byte
+    std::int64_t m_carry = 0;      // characters of the line before m_chunk
+    std::int64_t m_tokenStart = 0; // offset of the open string's quote or literal
+    std::int64_t m_tokenLine = 0;
+    std::int64_t m_tokenColumn = 0; // its column, once it lies before the chunk
+    char m_firstKind = 0;           // the first byte of the first top-level value
 };
 
 } // namespace bw

@@ -115,8 +115,20 @@ private:
             write(m_recordFrom, at);
         m_recordFrom = nullptr;
         ++m_inPiece;
+        // A full piece is closed at once, so a problem further on cannot take it. Not the
+        // first of what may be JSON Lines: a single value is refused, and its piece with it.
+        if (m_inPiece == m_options.perPiece && !mayBeSingleValue())
+            closePiece();
         return !m_stopping;
     }
+
+    bool mayBeSingleValue() const {
+        return m_scanner.shape() == RecordScanner::Shape::Lines && !m_options.linesByName &&
+               m_outcome.pieces == 0 && m_inPiece == 1;
+    }
+
+    // Whatever follows the array, its pieces are complete.
+    void arrayEnds() override { closePiece(); }
 
     void closePiece() {
         if (!m_open)

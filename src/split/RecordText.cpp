@@ -119,7 +119,7 @@ void RecordText::hold(const char* from, std::int64_t size) {
 
 bool RecordText::next(const char*& begin, const char*& end, QString& encodingError) {
     encodingError.clear();
-    if (!m_first) {
+    if (!m_first || m_rawSize == 0) { // the first chunk may have held the mark alone
         std::memcpy(m_raw.get(), m_tail.data(), std::size_t(m_held));
         m_rawSize = m_held;
         while (m_rawSize == m_held && fill() > 0) {
