@@ -4,6 +4,8 @@
     gen_people.py RECORDS OUTPUT [--crlf] [--bom]
     gen_people.py RECORDS FOLDER --files       one file of one record each, RECORDS files
     gen_people.py BYTES OUTPUT --long-line     one record on one line, its city BYTES long
+    gen_people.py RECORDS OUTPUT --minified    the same records as one line, no blanks
+    gen_people.py RECORDS OUTPUT --jsonl       JSON Lines: one minified record a line
 
 Every record is '  {', firstName, lastName, isAlive, age, city and '  },' (the last without
 its comma), so the file has 7 * RECORDS + 2 lines and a tag line every seven lines. The values
@@ -35,6 +37,13 @@ def record(i, eol, last):
             f"  }}{'' if last else ','}{eol}")
 
 
+def compact(i):
+    return (f'{{"firstName":"{FIRST[i % len(FIRST)]}-{i:08d}",'
+            f'"lastName":"{LAST[(i * 7) % len(LAST)]} {LAST[(i * 5 + 3) % len(LAST)]}",'
+            f'"isAlive":{"true" if i % 3 else "false"},"age":{18 + (i * 37) % 80},'
+            f'"city":"{CITIES[(i * 11) % len(CITIES)]}"}}')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("records", type=int)
@@ -43,12 +52,16 @@ def main():
     parser.add_argument("--bom", action="store_true", help="start with the UTF-8 byte-order mark")
     parser.add_argument("--files", action="store_true", help="many one-record files in a folder")
     parser.add_argument("--long-line", action="store_true", help="one record on a single line")
+    parser.add_argument("--minified", action="store_true", help="the array on one line")
+    parser.add_argument("--jsonl", action="store_true", help="JSON Lines, a record a line")
     args = parser.parse_args()
     if args.records < 0:
         sys.exit("RECORDS must be 0 or more")
     eol = "\r\n" if args.crlf else "\n"
     if args.files:
         write_files(args.records, args.output, eol)
+    elif args.minified or args.jsonl:
+        write_compact(args.records, args.output, eol, args.jsonl)
     elif args.long_line:
         write_long_line(args.records, args.output)
     else:
@@ -70,6 +83,20 @@ def write_long_line(size, output):
         for _ in range(size // len(chunk)):
             out.write(chunk)
         out.write(chunk[: size % len(chunk)] + '"}]')
+
+
+def write_compact(records, output, eol, lines):
+    with open(output, "w", encoding="utf-8", newline="") as out:
+        if not lines:
+            out.write("[")
+        for start in range(0, records, BATCH):
+            stop = min(start + BATCH, records)
+            if lines:
+                out.write("".join(compact(i) + eol for i in range(start, stop)))
+            else:
+                out.write(("," if start else "") + ",".join(compact(i) for i in range(start, stop)))
+        if not lines:
+            out.write("]" + eol)
 
 
 def write_array(records, output, eol, bom):

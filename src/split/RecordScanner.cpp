@@ -2,6 +2,8 @@
 
 #include "split/Ascii.h"
 
+#include <cstring>
+
 namespace bw {
 
 namespace {
@@ -10,12 +12,26 @@ namespace {
 // memory that depends on the input.
 constexpr std::size_t kMaxDepth = std::size_t(1) << 20;
 
-// Characters in [from, to): every byte that does not continue a UTF-8 sequence.
+// Characters in [from, to): every byte that does not continue a UTF-8 sequence. Runs over
+// every byte of a long line once, hence the SSE2 loop.
 std::int64_t countChars(const char* from, const char* to) {
-    std::int64_t count = 0;
+    std::int64_t continuing = 0;
+    const std::int64_t size = to - from;
+#ifdef BRINDLEWICK_SSE2
+    const __m128i below = _mm_set1_epi8(-64); // 0x80 to 0xBF are -128 to -65 as signed bytes
+    while (to - from >= 16) {
+        __m128i counts = _mm_setzero_si128(); // per byte lane, at most 255 before it is summed
+        for (int i = 0; i < 255 && to - from >= 16; ++i, from += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(below, block));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        continuing += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
     for (; from < to; ++from)
-        count += (static_cast<unsigned char>(*from) & 0xC0) != 0x80;
-    return count;
+        continuing += (static_cast<unsigned char>(*from) & 0xC0) == 0x80;
+    return size - continuing;
 }
 
 // The first byte of [from, end) that ends the plain run of a string: a quote, a backslash or a
@@ -52,6 +68,42 @@ bool isLetter(char c) {
 
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A value ends here, in a chunk that holds the byte after it.
+bool endsScalar(const char* q, const char* end) {
+    if (q == end)
+        return false;
+    switch (*q) {
+    case ',':
+    case ']':
+    case '}':
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The end of the plain whole number (no sign, exponent or leading zero), true, false or null
+// at p, when it ends in this chunk; nullptr for anything else, which the state machine judges.
+const char* shortScalarEnd(const char* p, const char* end) {
+    const char c = *p;
+    const char* q = p + 1;
+    if (c >= '1' && c <= '9') {
+        while (q < end && isDigit(*q))
+            ++q;
+    } else if (end - p >= 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) {
+        q = p + 4;
+    } else if (end - p >= 5 && std::memcmp(p, "false", 5) == 0) {
+        q = p + 5;
+    } else {
+        return nullptr;
+    }
+    return endsScalar(q, end) ? q : nullptr;
 }
 
 bool startsValue(char c) {
@@ -135,10 +187,24 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
             continue;
         case '"':
             if (m_expect == Expect::Key || m_expect == Expect::KeyOrClose) {
+                if (const char* last = passMembers(p, end)) {
+                    p = last;
+                    continue;
+                }
                 m_stringIsKey = true;
             } else {
                 beginValue(p);
                 m_stringIsKey = false;
+            }
+            // A plain string that ends in this chunk is passed here and now; escapes, control
+            // characters and the chunk's end go the long way.
+            if (const char* q = findStringStop(p + 1, end); q < end && *q == '"') {
+                if (m_stringIsKey)
+                    m_expect = Expect::Colon;
+                else if (valueDone(q + 1); m_stop)
+                    return q + 1;
+                p = q;
+                continue;
             }
             startToken(p);
             m_mode = Mode::String;
@@ -164,6 +230,13 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
             m_expect = Expect::Value;
             continue;
         default:
+            if (const char* q = shortScalarEnd(p, end)) { // the common numbers and literals
+                beginValue(p);
+                if (valueDone(q); m_stop)
+                    return q;
+                p = q - 1;
+                continue;
+            }
             if (c == '-' || isDigit(c)) {
                 beginValue(p);
                 m_mode = Mode::Number;
@@ -183,6 +256,47 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
         }
     }
     return p;
+}
+
+// The members of an object as most are written, "key": value, one after the other while each
+// is plain (no escapes, its value a plain string or a short scalar) and ends in this chunk.
+// Straight-line code for what the state machine would take a branch per byte for. Returns the
+// last byte it took, with m_expect set for what follows; nullptr when it took nothing.
+const char* RecordScanner::passMembers(const char* p, const char* end) {
+    const char* last = nullptr;
+    for (;;) {
+        const char* q = findStringStop(p + 1, end); // the key's closing quote
+        if (q >= end - 2 || *q != '"')
+            return last;
+        const char* r = q + 1;
+        if (*r == ' ')
+            ++r;
+        if (*r != ':') {
+            m_expect = Expect::Colon;
+            return q;
+        }
+        m_expect = Expect::Value;
+        if (++r < end && *r == ' ')
+            ++r;
+        if (r >= end)
+            return r - 1;
+        const char* after;
+        if (*r == '"') {
+            const char* v = findStringStop(r + 1, end);
+            if (v == end || *v != '"')
+                return r - 1;
+            after = v + 1;
+        } else if (!(after = shortScalarEnd(r, end))) {
+            return r - 1;
+        }
+        // An object's member never starts or ends a record: only its own end can.
+        m_expect = Expect::CommaOrClose;
+        if (end - after < 2 || after[0] != ',' || after[1] != '"')
+            return after - 1;
+        m_expect = Expect::Key;
+        p = after + 1;
+        last = after;
+    }
 }
 
 const char* RecordScanner::scanString(const char* p, const char* end) {

@@ -69,6 +69,7 @@ private:
     enum class NumberState : std::uint8_t { Minus, Zero, Int, Dot, Frac, E, ESign, Exp };
 
     const char* scanStructure(const char* p, const char* end);
+    const char* passMembers(const char* p, const char* end);
     const char* scanString(const char* p, const char* end);
     const char* scanNumber(const char* p, const char* end);
     const char* scanLiteral(const char* p, const char* end);
