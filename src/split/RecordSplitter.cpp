@@ -117,8 +117,12 @@ private:
         ++m_inPiece;
         // A full piece is closed at once, so a problem further on cannot take it. Not the
         // first of what may be JSON Lines: a single value is refused, and its piece with it.
-        if (m_inPiece == m_options.perPiece && !mayBeSingleValue())
+        if (m_inPiece == m_options.perPiece && !mayBeSingleValue()) {
             closePiece();
+            // Between two pieces is the best place to stop, so the controls get a turn.
+            if (!m_stopping && !yield())
+                m_stopping = true;
+        }
         return !m_stopping;
     }
 

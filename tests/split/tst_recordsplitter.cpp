@@ -150,35 +150,41 @@ private Q_SLOTS:
         QCOMPARE(sink.pieces, pieces);
     }
 
-    // A stop between records closes the open piece after its last whole record; a stop inside
-    // a record that goes on and on removes the piece, never leaving a cut record behind.
+    // A stop asked for at a piece's end ends the run there; one asked for inside a piece closes
+    // it after the record being read; inside a record that goes on and on it removes the piece.
+    // Never a cut record.
     void stop_data() {
         QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<bool>("keepsOpenPiece");
+        QTest::addColumn<qint64>("perPiece");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("discarded");
 
         QByteArray many = "[";
         for (int i = 0; i < 120000; ++i)
             many += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"record number\"},\n";
         many += "{}]";
-        QTest::newRow("small records") << many << true;
-        QTest::newRow("one huge record")
-            << "[{\"a\":\"" + QByteArray(12 << 20, 'x') + "\"}]" << false;
+        QTest::newRow("at a piece's end") << many << 1000LL << 1 << 0;
+        QTest::newRow("inside a piece") << many << 1000000LL << 1 << 0;
+        QTest::newRow("inside one huge record")
+            << "[{\"a\":\"" + QByteArray(12 << 20, 'x') + "\"}]" << 1LL << 0 << 1;
     }
 
     void stop() {
         QFETCH(QByteArray, input);
-        QFETCH(bool, keepsOpenPiece);
+        QFETCH(qint64, perPiece);
+        QFETCH(int, pieces);
+        QFETCH(int, discarded);
         MemorySource source(input, 1 << 20);
         MemorySink sink;
         CountingControls controls;
         controls.stopAt = 1;
         const RecordOutcome outcome =
-            bw::CutRecords(source, sink, bw::RecordOptions{100000, false}, controls);
+            bw::CutRecords(source, sink, bw::RecordOptions{perPiece, false}, controls);
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
         QCOMPARE(controls.yields, 1);
-        QCOMPARE(sink.discarded, keepsOpenPiece ? 0 : 1);
-        QCOMPARE(sink.pieces.size(), keepsOpenPiece ? 2 : 0);
+        QCOMPARE(sink.pieces.size(), pieces);
+        QCOMPARE(sink.discarded, discarded);
         const QJsonArray all = *recordsOf(input, false);
         qsizetype at = 0;
         for (const QByteArray& piece : std::as_const(sink.pieces)) {
@@ -188,6 +194,8 @@ private Q_SLOTS:
                 QCOMPARE(record, all.at(at++));
         }
         QVERIFY(at < all.size());
+        if (perPiece == 1000)
+            QCOMPARE(at, perPiece);
     }
 
     // A piece that cannot be written is removed; the pieces before it stay.
