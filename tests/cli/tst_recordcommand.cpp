@@ -1,0 +1,223 @@
+// brindlewick-split --records: its arguments, its pieces and messages as a shell user sees
+// them, standard input, and a stop by signal.
+#include "CliTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+using namespace clitest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray kTry = "Try 'brindlewick-split --help' for more information.\n";
+const QByteArray kArray = "[{\"id\":1,\"tags\":[\"a,b\",\"]\"]},{\"id\":2},{\"id\":3}]";
+
+QStringList args(std::initializer_list<const char*> list) {
+    QStringList result;
+    for (const char* each : list)
+        result << QString::fromUtf8(each);
+    return result;
+}
+
+// The records of a piece that is a JSON array; empty when it is none.
+QJsonArray arrayOf(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError ? document.array() : QJsonArray();
+}
+
+} // namespace
+
+class TestRecordCommand final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        QVERIFY(writeFile(m_dir->filePath(u"a.json"_s), kArray));
+    }
+
+    // Bad arguments: exit 2, nothing written.
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray range = "brindlewick-split: N of --records must be a whole number from "
+                                 "1 to 2147483647\n";
+        QTest::newRow("N = 0") << args({"-r", "0", "a.json"}) << range;
+        QTest::newRow("N too large") << args({"--records", "2147483648", "a.json"}) << range;
+        QTest::newRow("N not a number")
+            << args({"-r", "1e3", "a.json"})
+            << "brindlewick-split: invalid number for --records: '1e3' (digits only, such as "
+               "1000)\n" +
+                   kTry;
+        QTest::newRow("with --tag")
+            << args({"-r", "2", "-t", "id", "a.json"})
+            << "brindlewick-split: --tag and --records cannot be used together\n" + kTry;
+        QTest::newRow("with --every")
+            << args({"--records=2", "-x", "3", "a.json"})
+            << "brindlewick-split: --every goes with --tag, not with --records\n" + kTry;
+        QTest::newRow("no N") << args({"a.json", "-r"})
+                              << "brindlewick-split: missing value after '-r'\n" + kTry;
+        QTest::newRow("no input") << args({"-r", "2"}) << "brindlewick-split: no input files\n"_ba;
+    }
+
+    void badArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, err);
+        const Run run = runSplit(arguments, m_dir->path());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(entries(m_dir->path()), QStringList{u"a.json"_s});
+    }
+
+    // Pieces by name and content, the summary line, and the exit status.
+    void cuts_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QByteArray>("out");
+
+        QTest::newRow("array, -r 2")
+            << u"b.json"_s << kArray << args({"-r", "2", "b.json"})
+            << QStringList{u"b_split1.json"_s, u"b_split2.json"_s}
+            << QList<QByteArray>{"[\n{\"id\":1,\"tags\":[\"a,b\",\"]\"]},\n{\"id\":2}\n]\n",
+                                 "[\n{\"id\":3}\n]\n"}
+            << "b.json: 2 pieces in ./\n"_ba;
+        QTest::newRow("JSON Lines keep their extension, --out")
+            << u"log.jsonl"_s << "{\"n\":1}\r\n{\"n\":2}\r\n{\"n\":3}\r\n"_ba
+            << args({"--records", "3", "-o", "out", "log.jsonl"})
+            << QStringList{u"out/log_split1.jsonl"_s}
+            << QList<QByteArray>{"{\"n\":1}\r\n{\"n\":2}\r\n{\"n\":3}\r\n"}
+            << "log.jsonl: 1 piece in out/\n"_ba;
+        QTest::newRow("UTF-16 input, UTF-16LE pieces")
+            << u"w.json"_s << "\xFE\xFF\0[\0\"\0\xE9\0\"\0]"_ba << args({"-r", "1", "w.json"})
+            << QStringList{u"w_split1.json"_s}
+            << QList<QByteArray>{"\xFF\xFE[\0\n\0\"\0\xE9\0\"\0\n\0]\0\n\0"_ba}
+            << "w.json: 1 piece in ./\n"_ba;
+        QTest::newRow("empty array: no pieces")
+            << u"e.json"_s << "[]\n"_ba << args({"-r", "5", "e.json"}) << QStringList()
+            << QList<QByteArray>() << "e.json: 0 pieces in ./\n"_ba;
+    }
+
+    void cuts() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, names);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, out);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"out"_s));
+        QVERIFY(writeFile(m_dir->filePath(file), input));
+        const Run run = runSplit(arguments, m_dir->path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, out);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(readFile(m_dir->filePath(names.at(i))), pieces.at(i));
+        const QString base = file.section(u'.', 0, 0);
+        QVERIFY(!QFile::exists(m_dir->filePath(base + u"_split%1.json"_s.arg(names.size() + 1))));
+    }
+
+    // Problems name the input (with line and column for malformed JSON); the pieces completed
+    // before stay, the one begun is removed, and the next input is still cut.
+    void problems_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QStringList>("kept");
+
+        QTest::newRow("missing comma") << "[\n  {\"id\": 1},\n  {\"id\": 2}\n  {\"id\": 3}\n]\n"_ba
+                                       << "brindlewick-split: bad.json:4:3: missing comma\n"_ba
+                                       << QStringList{u"bad_split1.json"_s, u"bad_split2.json"_s};
+        QTest::newRow("unterminated string")
+            << "[{\"id\": 1}, {\"id\": \"2}]"_ba
+            << "brindlewick-split: bad.json:1:20: unterminated string\n"_ba
+            << QStringList{u"bad_split1.json"_s};
+        QTest::newRow("a single object")
+            << "{\"id\": 1}\n"_ba
+            << "brindlewick-split: bad.json: found a single JSON object, not an array or JSON "
+               "Lines\n"_ba
+            << QStringList();
+    }
+
+    void problems() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, err);
+        QFETCH(QStringList, kept);
+        QVERIFY(writeFile(m_dir->filePath(u"bad.json"_s), input));
+        const Run run =
+            runSplit(args({"-r", "1", "bad.json", "a.json", "missing.json"}), m_dir->path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, err + "brindlewick-split: missing.json: No such file or directory\n");
+        QCOMPARE(run.out, "bad.json: " + QByteArray::number(kept.size()) +
+                              (kept.size() == 1 ? " piece" : " pieces") +
+                              " in ./ (failed)\na.json: 3 pieces in ./\n"
+                              "missing.json: 0 pieces in ./ (failed)\n");
+        QStringList files = entries(m_dir->path()).filter(u"bad_"_s);
+        QCOMPARE(files, kept);
+        for (const QString& piece : std::as_const(kept))
+            QCOMPARE(arrayOf(readFile(m_dir->filePath(piece))).size(), 1);
+    }
+
+    void standardInput() {
+        const Run run = runSplit(
+            args({"-q", "-r", "2", "--name", "piped", "-"}), m_dir->path(),
+            [](QProcess& process) { process.setStandardInputFile(QProcess::nullDevice()); });
+        QCOMPARE(run.exitCode, 1); // an empty standard input holds no records
+        QCOMPARE(run.err, "brindlewick-split: -: found no JSON value (empty input)\n"_ba);
+
+        QProcess process;
+        start(process, args({"-q", "-r", "2", "--name", "piped", "-"}), m_dir->path());
+        process.write(kArray);
+        process.closeWriteChannel();
+        const Run piped = finish(process);
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(piped.out, QByteArray());
+        const QJsonArray records = arrayOf(kArray);
+        QCOMPARE(arrayOf(readFile(m_dir->filePath(u"piped_split1.json"_s))),
+                 QJsonArray({records.at(0), records.at(1)}));
+        QCOMPARE(arrayOf(readFile(m_dir->filePath(u"piped_split2.json"_s))),
+                 QJsonArray({records.at(2)}));
+    }
+
+    // A signal ends the run with whole pieces only, each valid and in order.
+    void signalStops() {
+        QByteArray big = "[";
+        constexpr int kRecords = 300000;
+        for (int i = 0; i < kRecords; ++i)
+            big += "{\"id\":" + QByteArray::number(i) + "},";
+        big += "{}]";
+        QVERIFY(writeFile(m_dir->filePath(u"big.json"_s), big));
+        QProcess process;
+        start(process, args({"-r", "1", "big.json"}), m_dir->path());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(u"big_split1.json"_s)), 30000);
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        const Run run = finish(process);
+        QVERIFY(run.crashed);
+        QCOMPARE(run.exitCode, SIGTERM);
+        QCOMPARE(run.err, QByteArray());
+        int written = 0;
+        while (QFile::exists(m_dir->filePath(u"big_split%1.json"_s.arg(written + 1))))
+            ++written;
+        QVERIFY2(written < kRecords, "the run ended before the signal came");
+        for (int n = 1; n <= written; ++n)
+            QCOMPARE(readFile(m_dir->filePath(u"big_split%1.json"_s.arg(n))),
+                     "[\n{\"id\":" + QByteArray::number(n - 1) + "}\n]\n");
+        QCOMPARE(run.out, "big.json: " + QByteArray::number(written) +
+                              (written == 1 ? " piece" : " pieces") + " in ./ (stopped)\n");
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestRecordCommand)
+#include "tst_recordcommand.moc"
