@@ -36,7 +36,7 @@ std::int64_t FdSource::read(char* buffer, std::int64_t size) {
 
 FilePieceSink::FilePieceSink(PathFor pathFor)
     : m_pathFor(std::move(pathFor))
-    , m_buffer(std::make_unique<char[]>(std::size_t(kBufferSize))) {}
+    , m_buffer(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
 
 FilePieceSink::~FilePieceSink() {
     if (m_fd >= 0)

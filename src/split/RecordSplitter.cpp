@@ -53,7 +53,6 @@ private:
         const char* begin = nullptr;
         const char* end = nullptr;
         QString encodingError;
-        std::int64_t stopAsked = -1; // bytes read when the stop was asked for
         while (m_text.next(begin, end, encodingError)) {
             if (m_scanner.inRecord())
                 m_recordFrom = begin;
@@ -68,26 +67,28 @@ private:
                 m_outcome.stopped = true;
                 return;
             }
-            if (m_stopping && m_text.bytesRead() > stopAsked + RecordText::kChunk) {
+            if (m_stopping && m_text.bytesRead() > m_stopAskedAt + RecordText::kChunk) {
                 abandonPiece(); // the record goes on too long to wait for
                 m_outcome.stopped = true;
                 return;
             }
-            if (!m_stopping && m_text.bytesRead() - m_yieldedAt >= kYieldEvery && !yield()) {
-                m_stopping = true;
-                stopAsked = m_text.bytesRead();
-            }
+            if (!m_stopping && m_text.bytesRead() - m_yieldedAt >= kYieldEvery)
+                yield();
         }
         m_scanner.finish();
         closePiece();
     }
 
-    bool yield() {
+    // Gives the controls their turn; a stop asked for there sets m_stopping.
+    void yield() {
         m_yieldedAt = m_text.bytesRead();
         const std::int64_t size = m_input.sizeHint();
         const double fraction =
             size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
-        return m_controls.yield(fraction);
+        if (!m_controls.yield(fraction)) {
+            m_stopping = true;
+            m_stopAskedAt = m_yieldedAt;
+        }
     }
 
     void recordBegins(const char* at, std::string_view indent) override {
@@ -120,8 +121,8 @@ private:
         if (m_inPiece == m_options.perPiece && !mayBeSingleValue()) {
             closePiece();
             // Between two pieces is the best place to stop, so the controls get a turn.
-            if (!m_stopping && !yield())
-                m_stopping = true;
+            if (!m_stopping)
+                yield();
         }
         return !m_stopping;
     }
@@ -179,6 +180,7 @@ private:
     bool m_open = false;
     std::int64_t m_inPiece = 0;
     bool m_stopping = false;
+    std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;
 };
 

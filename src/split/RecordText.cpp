@@ -81,7 +81,7 @@ int sequenceLength(const unsigned char* p, const unsigned char* end) {
 
 RecordText::RecordText(ByteSource& source)
     : m_source(source)
-    , m_raw(std::make_unique<char[]>(std::size_t(kChunk + 8))) {}
+    , m_raw(std::make_unique_for_overwrite<char[]>(std::size_t(kChunk + 8))) {}
 
 void RecordText::start() {
     while (m_rawSize < 4 && fill() > 0) {
@@ -96,7 +96,7 @@ void RecordText::start() {
         break;
     }
     if (m_encoding != TextEncoding::Plain && m_encoding != TextEncoding::Utf8)
-        m_text = std::make_unique<char[]>(std::size_t(kChunk * 2 + 16));
+        m_text = std::make_unique_for_overwrite<char[]>(std::size_t(kChunk * 2 + 16));
 }
 
 // Reads more input behind what m_raw holds; 0 at the end.

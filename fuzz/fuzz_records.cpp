@@ -1,0 +1,131 @@
+// libFuzzer entry for the record cutter. The first byte picks the records a piece, the size of
+// the reads and whether the input is named as JSON Lines; the rest is the input. Property:
+// never a crash; every problem comes with a reason and leaves no piece open; and when the input
+// is an array that Qt's own parser also accepts, the pieces hold its records, in order.
+#include "split/RecordSplitter.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QList>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class Source final : public bw::ByteSource {
+public:
+    Source(const char* data, std::int64_t size, std::int64_t step)
+        : m_data(data)
+        , m_size(size)
+        , m_step(step) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        const std::int64_t n = std::min({size, m_step, m_size - m_at});
+        std::memcpy(buffer, m_data + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    const char* m_data;
+    std::int64_t m_size;
+    std::int64_t m_step;
+    std::int64_t m_at = 0;
+};
+
+class Sink final : public bw::PieceSink {
+public:
+    QList<QByteArray> pieces;
+    int begun = 0;
+    int discarded = 0;
+    bool open = false;
+    void begin(std::int64_t) override {
+        if (open)
+            std::abort(); // one piece at a time
+        open = true;
+        ++begun;
+        m_piece.clear();
+    }
+    void write(const char* bytes, std::int64_t size) override {
+        if (!open)
+            std::abort();
+        m_piece.append(bytes, qsizetype(size));
+    }
+    void finish() override {
+        open = false;
+        pieces.append(m_piece);
+    }
+    void discard() override {
+        open = false;
+        ++discarded;
+    }
+
+private:
+    QByteArray m_piece;
+};
+
+class Controls final : public bw::RecordControls {
+public:
+    bool yield(double fraction) override {
+        if (fraction < 0 || fraction > 1)
+            std::abort();
+        return true;
+    }
+};
+
+bool startsArray(const QByteArray& input) {
+    for (const char c : input) {
+        if (c == '[')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const std::int64_t perPiece = 1 + (data[0] & 0x07);
+    const std::int64_t step = (data[0] & 0x30) == 0 ? 1 << 20 : 1 + ((data[0] >> 4) & 0x03) * 3;
+    const bool linesByName = (data[0] & 0x80) != 0;
+    const QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+
+    Source source(input.constData(), input.size(), step);
+    Sink sink;
+    Controls controls;
+    const bw::RecordOutcome outcome =
+        bw::CutRecords(source, sink, bw::RecordOptions{perPiece, linesByName}, controls);
+
+    if (sink.open || sink.begun != sink.pieces.size() + sink.discarded ||
+        outcome.pieces != sink.pieces.size())
+        std::abort();
+    if (outcome.problem != bw::RecordOutcome::Problem::None) {
+        if (outcome.json.reason.isEmpty() && outcome.reason.isEmpty())
+            std::abort();
+        return 0;
+    }
+    // Only marks-free input: Qt's parser reads UTF-8 alone.
+    if (linesByName || !startsArray(input))
+        return 0;
+    QJsonParseError error{};
+    const QJsonDocument whole = QJsonDocument::fromJson(input, &error);
+    if (error.error != QJsonParseError::NoError)
+        return 0;
+    QJsonArray records;
+    for (const QByteArray& piece : std::as_const(sink.pieces)) {
+        const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray() ||
+            document.array().size() > perPiece)
+            std::abort();
+        for (const QJsonValue& record : document.array())
+            records.append(record);
+    }
+    if (records != whole.array())
+        std::abort();
+    return 0;
+}
