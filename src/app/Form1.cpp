@@ -25,12 +25,6 @@
 namespace bw {
 
 namespace {
-const QString kOptionKey = QStringLiteral("Option");
-const QString kOption3Key = QStringLiteral("Option3");
-const QString kOption4Key = QStringLiteral("Option4");
-const QString kText3Key = QStringLiteral("Text3");
-const QString kOutputFolderKey = QStringLiteral("Output Folder");
-
 // Selects or clears one button of an exclusive pair. Clearing needs the pair open for a
 // moment: a stored False for both choices selects neither.
 void setChoice(QButtonGroup* group, QAbstractButton* button, bool selected) {
@@ -128,28 +122,22 @@ void Form1::SetApplicationTitle() {
 
 void Form1::restoreChoices(ReportedProcedure& procedure) {
     procedure.run(136, [&] {
-        m_text1->setText(m_store.read(kOutputFolderKey, DefaultOutputFolder(DesktopFolder())));
+        m_text1->setText(
+            m_store.read(keys::OutputFolder.name, DefaultOutputFolder(DesktopFolder())));
     });
-    if (procedure.test(
-            138, [&] { return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 1; }))
+    if (procedure.test(138, [&] { return NumericValue(m_store.read(keys::Option)) == 1; }))
         procedure.run(140, [&] { m_option1->setChecked(true); });
-    else if (procedure.test(142, [&] {
-                 return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 2;
-             }))
+    else if (procedure.test(142, [&] { return NumericValue(m_store.read(keys::Option)) == 2; }))
         procedure.run(144, [&] { m_option2->setChecked(true); });
     if (procedure.test(146, [&] { return m_option1->isChecked(); }))
         procedure.run(148, [&] { m_text3->setEnabled(false); });
     else if (procedure.test(150, [&] { return m_option2->isChecked(); }))
         procedure.run(152, [&] { m_text3->setEnabled(true); });
-    procedure.run(154, [&] { m_text3->setText(m_store.read(kText3Key, QStringLiteral("2"))); });
-    procedure.run(156, [&] {
-        setChoice(m_saveGroup, m_option3,
-                  ToBoolean(m_store.read(kOption3Key, QStringLiteral("1"))));
-    });
-    procedure.run(158, [&] {
-        setChoice(m_saveGroup, m_option4,
-                  ToBoolean(m_store.read(kOption4Key, QStringLiteral("0"))));
-    });
+    procedure.run(154, [&] { m_text3->setText(m_store.read(keys::Text3)); });
+    procedure.run(
+        156, [&] { setChoice(m_saveGroup, m_option3, ToBoolean(m_store.read(keys::Option3))); });
+    procedure.run(
+        158, [&] { setChoice(m_saveGroup, m_option4, ToBoolean(m_store.read(keys::Option4))); });
     if (procedure.test(160, [&] { return m_option3->isChecked(); }))
         procedure.run(162, [&] { m_frame2->setEnabled(true); });
     else
@@ -157,12 +145,12 @@ void Form1::restoreChoices(ReportedProcedure& procedure) {
 }
 
 void Form1::Option1_Click() {
-    m_store.write(kOptionKey, QStringLiteral("1"));
+    m_store.write(keys::Option, QStringLiteral("1"));
     applyFrequencyEnabling();
 }
 
 void Form1::Option2_Click() {
-    m_store.write(kOptionKey, QStringLiteral("2"));
+    m_store.write(keys::Option, QStringLiteral("2"));
     applyFrequencyEnabling();
 }
 
@@ -174,17 +162,17 @@ void Form1::applyFrequencyEnabling() {
 }
 
 void Form1::Option3_Click() {
-    m_store.write(kOption3Key, BooleanText(m_option3->isChecked()));
-    m_store.write(kOption4Key, BooleanText(m_option4->isChecked()));
+    m_store.write(keys::Option3, BooleanText(m_option3->isChecked()));
+    m_store.write(keys::Option4, BooleanText(m_option4->isChecked()));
     m_frame2->setEnabled(m_option3->isChecked());
 }
 
 void Form1::Text1_Change() {
-    m_store.write(kOutputFolderKey, m_text1->text());
+    m_store.write(keys::OutputFolder, m_text1->text());
 }
 
 void Form1::Text3_Change() {
-    m_store.write(kText3Key, m_text3->text());
+    m_store.write(keys::Text3, m_text3->text());
 }
 
 void Form1::Text3_LostFocus() {
@@ -230,13 +218,13 @@ ScanServices Form1::scanServices() {
 void Form1::PushButton8_Click() {
     ReportedProcedure procedure(m_dialogs, kAddAllLocation);
     QString lastFolder;
-    procedure.run(100, [&] { lastFolder = m_store.read(kLastFolderKey); });
+    procedure.run(100, [&] { lastFolder = m_store.read(keys::LastFolder); });
     QString chosen;
     procedure.run(102,
                   [&] { chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, lastFolder); });
     if (procedure.test(104, [&] { return chosen.isEmpty(); }))
         return;
-    procedure.run(106, [&] { m_store.write(kLastFolderKey, chosen); });
+    procedure.run(106, [&] { m_store.write(keys::LastFolder, chosen); });
     procedure.run(108, [&] { m_pointer->setMode(WindowPointer::Busy); });
     QStringList rows;
     procedure.run(110, [&] {
@@ -263,15 +251,12 @@ void Form1::PushButton2_Click() {
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton2_Click "));
     QString chosen;
     procedure.run(100, [&] {
-        chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, m_store.read(kLastFolderDotKey));
+        chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, m_store.read(keys::LastFolderDot));
     });
     if (procedure.test(102, [&] { return chosen.isEmpty(); }))
         return;
-    procedure.run(104, [&] { m_store.write(kLastFolderDotKey, chosen); });
-    if (procedure.test(106, [&] { return !chosen.endsWith(platformSeparator()); }))
-        procedure.run(108, [&] { m_text1->setText(chosen + platformSeparator()); });
-    else
-        procedure.run(110, [&] { m_text1->setText(chosen); });
+    procedure.run(104, [&] { m_store.write(keys::LastFolderDot, chosen); });
+    procedure.run(106, [&] { m_text1->setText(OutputFolderFromChoice(chosen)); });
 }
 
 void Form1::PushButton3_Click() {
@@ -297,8 +282,9 @@ void Form1::PushButton7_Click() {
     });
     // Cancel gives nothing; the dialog gives full paths, one or several, in its order.
     const int statement = chosen.size() == 1 ? 122 : 140;
-    for (const QString& path : std::as_const(chosen))
+    AddChosenFiles(chosen, [&](const QString& path) {
         procedure.run(statement, [&] { m_list->appendRow(path); });
+    });
 }
 
 void Form1::PushButton9_Click() {

@@ -23,7 +23,7 @@ class WindowPointer;
 // The main window. Its controls carry their design names; every choice is written to the
 // store the moment it changes and restored once, at start-up (Form_Load, run by the
 // constructor before the window is shown).
-class Form1 final : public QWidget, private SplitWindow {
+class Form1 final : public QWidget {
     Q_OBJECT
 public:
     // programFolder: the folder of the program, without a trailing separator; the optional
@@ -71,19 +71,20 @@ private:
     void applyFrequencyEnabling();
     ScanServices scanServices();
 
-    // SplitWindow: the run reads the controls at the moment it asks.
-    int fileCount() const override;
-    QString filePath(int row) const override;
-    QString tag() const override;
-    bool everyTag() const override;
-    bool everyXthTag() const override;
-    QString frequencyText() const override;
-    bool saveToFolder() const override;
-    bool saveBesideInput() const override;
-    QString outputFolder() const override;
-    void setProgress(double value) override;
-    void setProgressCaption(const QString& caption) override;
-    void setBusy(bool busy) override;
+    // What "Start Splitting" reads and shows, answered from the controls at the moment it asks.
+    friend class SplitRun;
+    int fileCount() const;
+    QString filePath(int row) const; // 1-based
+    QString tag() const;
+    bool everyTag() const;    // "Split at each tag (where x is 1)"
+    bool everyXthTag() const; // "Split every ... x tags where x is:"
+    QString frequencyText() const;
+    bool saveToFolder() const;    // "Save results to this folder:"
+    bool saveBesideInput() const; // "Save results in folder of original file"
+    QString outputFolder() const;
+    void setProgress(double value); // 0 to 100
+    void setProgressCaption(const QString& caption);
+    void setBusy(bool busy);
 
     Dialogs& m_dialogs;
     SettingsStore& m_store;

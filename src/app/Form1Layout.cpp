@@ -1,7 +1,7 @@
 // The controls of the main window, placed where the design puts them.
 #include "app/CaptionProgressBar.h"
 #include "app/Form1.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 

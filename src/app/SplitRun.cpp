@@ -1,5 +1,6 @@
 #include "app/SplitRun.h"
 
+#include "app/Form1.h"
 #include "core/ErrorReport.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
@@ -47,7 +48,7 @@ private:
     int m_fileCount;
 };
 
-SplitRun::SplitRun(SplitWindow& window, Dialogs& dialogs)
+SplitRun::SplitRun(Form1& window, Dialogs& dialogs)
     : m_window(window)
     , m_dialogs(dialogs) {}
 

@@ -1,5 +1,6 @@
 #include "filelist/FileListView.h"
 
+#include "core/Twips.h"
 #include "filelist/WindowPointer.h"
 
 #include <QDragEnterEvent>
@@ -15,8 +16,6 @@ namespace bw {
 
 namespace {
 
-// 15 twips to a pixel at 96 dpi.
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int kColumnTwips = 7000;
 
 } // namespace
@@ -57,7 +56,7 @@ void FileListView::setupColumn() {
 }
 
 void FileListView::setupColumnWidth() {
-    setColumnWidth(0, qRound(kColumnTwips / kTwipsPerPixel));
+    setColumnWidth(0, TwipsToPixels(kColumnTwips));
 }
 
 void FileListView::appendRow(const QString& path) {
@@ -182,10 +181,7 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (AcceptsDroppedFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event); // the same answer on entering as on every move
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
