@@ -23,6 +23,25 @@ class WindowPointer;
 // The main window. Its controls carry their design names; every choice is written to the
 // store the moment it changes and restored once, at start-up (Form_Load, run by the
 // constructor before the window is shown).
+//
+// The design names, for finding one's way:
+//   ListView1     the list of input files          ProgressBar1  progress with its caption
+//   PushButton7   "Add JSON File(s)"               PushButton8   "Add All JSON File(s) In Folder"
+//   PushButton9   "Clear List"                     PushButton1   "Load Sample/Example Files"
+//   PushButton3   "?" help on the tag              PushButton4   "?" help on the split frequency
+//   PushButton2   "..." browse for the output folder
+//   PushButton10  "Start Splitting"
+//   Frame1 "Split By This Tag" holds Text2 (the tag) and PushButton3.
+//   Frame3 "Split frequency" holds Option1 (every tag), Option2 (every x-th tag), Text3 (x)
+//          and PushButton4.
+//   Frame5 "Save Option" holds Option3 "Save results to this folder:", Frame2 (Text1, the
+//          output folder, with PushButton2) and Option4 "Save results in folder of original
+//          file".
+// Handlers are named after their control and event (PushButton10_Click, Text3_LostFocus).
+// Handlers that report failures number their statements 100, 102, 104...; a failure is shown
+// with the procedure's location text and the number of the statement that failed, and the
+// handler goes on with the next statement (ReportedProcedure). The numbers are what a user's
+// screenshot of a report points at, so they stay fixed when the code around them changes.
 class Form1 final : public QWidget {
     Q_OBJECT
 public:
