@@ -16,8 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,7 +46,9 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWid
     , m_run(*this, dialogs)
     , m_scan(dialogs) {
     createControls();
+    describeControls();
     registerPointerAreas();
+    m_list->setBusyQuery([this] { return refusesListChanges(); });
     connectHandlers();
     Form_Load();
 }
@@ -107,6 +109,8 @@ void Form1::ApplySkin() {
     for (QWidget* widget : painted) {
         QPalette colours = widget->palette();
         colours.setColor(widget->backgroundRole(), buttonFace);
+        // The caption goes with its background, or a dark scheme would leave it black on dark.
+        colours.setColor(widget->foregroundRole(), palette().color(QPalette::ButtonText));
         widget->setPalette(colours);
     }
     QFile file(skin.filePath());
@@ -117,7 +121,10 @@ void Form1::ApplySkin() {
 
 void Form1::SetApplicationTitle() {
     // The product name has no blank: there is no word to cut, so the title is the whole name.
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle(kProductName));
+    // It is set as the application name, which boxes without a title of their own show. A
+    // display name would do the same, but on Linux Qt appends a set display name to every
+    // window title, so the error report would no longer read exactly "Application Error".
+    QCoreApplication::setApplicationName(ApplicationTitle(kProductName));
 }
 
 void Form1::restoreChoices(ReportedProcedure& procedure) {
@@ -196,14 +203,25 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool Form1::refusesListChanges() const {
+    return m_run.isSplitting() || m_pointer->isBusy();
+}
+
 void Form1::PushButton1_Click() {
+    // Loading yields to the window; during a split it is refused rather than run inside the
+    // split's own yield, where the list must not change.
+    if (m_run.isSplitting())
+        return;
     ReportedProcedure procedure(m_dialogs,
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton1_Click "));
     procedure.run(100, [&] {
         const SampleListAccess list{
             [this](const QString& path) { return ListContainsPath(*m_list, path); },
             [this](const QString& path) { m_list->appendRow(path); }};
-        AddSampleFiles(m_store, list, [] { QCoreApplication::processEvents(); });
+        {
+            const BusyHold busy(*m_pointer);
+            AddSampleFiles(m_store, list, [] { QCoreApplication::processEvents(); });
+        }
         // Asked also when nothing was added; not once the window has been closed meanwhile.
         if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
             m_dialogs.openFolder(SamplesFolder(m_programFolder));
@@ -216,6 +234,9 @@ ScanServices Form1::scanServices() {
 }
 
 void Form1::PushButton8_Click() {
+    // The scan yields to the window; during a split it is refused (see PushButton1_Click).
+    if (m_run.isSplitting())
+        return;
     ReportedProcedure procedure(m_dialogs, kAddAllLocation);
     QString lastFolder;
     procedure.run(100, [&] { lastFolder = m_store.read(keys::LastFolder); });
@@ -225,7 +246,7 @@ void Form1::PushButton8_Click() {
     if (procedure.test(104, [&] { return chosen.isEmpty(); }))
         return;
     procedure.run(106, [&] { m_store.write(keys::LastFolder, chosen); });
-    procedure.run(108, [&] { m_pointer->setMode(WindowPointer::Busy); });
+    procedure.run(108, [&] { m_pointer->holdBusy(); });
     QStringList rows;
     procedure.run(110, [&] {
         const ScanServices services = scanServices();
@@ -236,10 +257,13 @@ void Form1::PushButton8_Click() {
     });
     for (const QString& row : std::as_const(rows))
         procedure.run(140, [&] { m_list->appendRow(row); });
-    procedure.run(144, [&] { m_pointer->setMode(WindowPointer::Default); });
+    procedure.run(144, [&] { m_pointer->releaseBusy(); });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    // A dropped folder is scanned; during a split the drop is refused (see PushButton1_Click).
+    if (m_run.isSplitting())
+        return;
     // No busy pointer and no report of its own: the folder scan reports what it reports, and a
     // folder whose files cannot be listed adds nothing.
     AddDroppedPaths(
@@ -291,7 +315,7 @@ void Form1::PushButton9_Click() {
     ReportedProcedure procedure(m_dialogs,
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton9_Click "));
     procedure.run(100, [&] {
-        if (!m_pointer->isBusy())
+        if (!refusesListChanges())
             m_list->clearRows();
     });
 }
@@ -311,6 +335,17 @@ void Form1::closeEvent(QCloseEvent* event) {
     // A folder scan in progress runs out at once (see WindowScan).
     m_scan.setClosing(true);
     event->accept();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // Esc stops a split the way closing the window does (the open piece is closed, no "Done"),
+    // and the window stays open. Keys the focused control does not use arrive here.
+    if (event->key() == Qt::Key_Escape && m_run.isSplitting()) {
+        m_run.requestStop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -364,7 +399,13 @@ void Form1::setProgressCaption(const QString& caption) {
 }
 
 void Form1::setBusy(bool busy) {
-    m_pointer->setMode(busy ? WindowPointer::Busy : WindowPointer::Default);
+    if (busy == m_splitHoldsBusy)
+        return;
+    m_splitHoldsBusy = busy;
+    if (busy)
+        m_pointer->holdBusy();
+    else
+        m_pointer->releaseBusy();
 }
 
 } // namespace bw

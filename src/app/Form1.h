@@ -68,6 +68,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,6 +89,10 @@ private:
     void Text3_Change();
     void Text3_LostFocus();
     void applyFrequencyEnabling();
+    void describeControls();
+    // Rows stay as they are while long work runs: from the start of a split to its very end,
+    // and while the busy pointer shows.
+    bool refusesListChanges() const;
     ScanServices scanServices();
 
     // What "Start Splitting" reads and shows, answered from the controls at the moment it asks.
@@ -111,6 +116,7 @@ private:
     SplitRun m_run;
     WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;
+    bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
 
     FileListView* m_list = nullptr;
     QPushButton* m_pushButton1 = nullptr;

@@ -59,18 +59,33 @@ void SplitRun::start() {
     m_stopRequested = false;
     ReportedProcedure procedure(m_dialogs, kLocation);
 
-    // x is taken once per run. It is needed by the checks, which refuse an unusable x.
-    std::optional<std::int64_t> x;
-    if (procedure.test(110, [&] { return m_window.everyTag(); }))
-        procedure.run(112, [&] { x = 1; });
-    else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
-        procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
-
+    // The checks in their order, each its own statement; only the first that fails is shown.
     std::optional<QString> failedCheck;
     procedure.run(104, [&] {
-        failedCheck = FirstFailedCheck(m_window.fileCount(), m_window.saveBesideInput(),
-                                       m_window.outputFolder(), m_window.tag(), x);
+        if (m_window.fileCount() <= 0)
+            failedCheck = kNoFilesMessage;
     });
+    if (!failedCheck)
+        procedure.run(106, [&] {
+            if (!m_window.saveBesideInput() && !FolderExists(m_window.outputFolder()))
+                failedCheck = kNoFolderMessage;
+        });
+    if (!failedCheck)
+        procedure.run(108, [&] {
+            if (m_window.tag().isEmpty())
+                failedCheck = kNoTagMessage;
+        });
+    // Then x, taken once per run; a text that gives no usable x (none from 1 to 2147483647, or
+    // neither frequency choice selected) is refused after the three checks.
+    std::optional<std::int64_t> x;
+    if (!failedCheck) {
+        if (procedure.test(110, [&] { return m_window.everyTag(); }))
+            procedure.run(112, [&] { x = 1; });
+        else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
+            procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
+        if (!x)
+            failedCheck = kBadFrequencyMessage;
+    }
     if (failedCheck)
         m_dialogs.message(*failedCheck);
     else

@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -178,6 +179,15 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     removeSelectedRow();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        removeSelectedRow();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
