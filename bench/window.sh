@@ -41,6 +41,9 @@ parent="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 mkdir -p "$parent"
 work="$(mktemp -d "$parent/brindlewick-window.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# The window's toolkit wants a private runtime folder; give it one inside the work folder.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 n="$(python3 -c "import sys; print(max(1, round(3000 * float(sys.argv[1]))))" "$scale")"
 python3 "$root/bench/gen_people.py" "$n" "$work/many" --files
