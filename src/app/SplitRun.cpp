@@ -96,6 +96,7 @@ void SplitRun::start() {
 void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
     int count = 0;
     procedure.run(118, [&] { count = m_window.fileCount(); });
+    m_sinceYield.invalidate(); // the first file is always shown
     bool stopped = false;
     for (int i = 1; i <= count && !stopped; ++i) {
         // Rows removed during the run end it at the rows that are left.
@@ -103,15 +104,22 @@ void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
             break;
         QString path;
         procedure.run(120, [&] { path = m_window.filePath(i); });
-        // The bar grows through each file and reaches 100 with the last one.
-        procedure.run(122, [&] { m_window.setProgress((i - 1) * 100.0 / count); });
-        procedure.run(124, [&] {
-            m_window.setProgressCaption(QStringLiteral("Processing: ") + GetFileName(path));
-        });
-        procedure.run(126, [&] { stopped = !yieldToWindow(); });
-        if (stopped)
+        // Only a turn of the event loop shows the bar and caption, so with many small files
+        // they are set when one is due (every few milliseconds), not for every file.
+        if (dueForYield()) {
+            // The bar grows through each file and reaches 100 with the last one.
+            procedure.run(122, [&] { m_window.setProgress((i - 1) * 100.0 / count); });
+            procedure.run(124, [&] {
+                m_window.setProgressCaption(QStringLiteral("Processing: ") + GetFileName(path));
+            });
+            procedure.run(126, [&] { stopped = !yieldToWindow(); });
+            if (stopped)
+                break;
+            procedure.run(128, [&] { m_window.setBusy(true); });
+        } else if (m_stopRequested) {
+            stopped = true;
             break;
-        procedure.run(128, [&] { m_window.setBusy(true); });
+        }
         PieceControls controls(*this, procedure, i, count);
         procedure.run(130, [&] { stopped = CutFile(path, x, controls).stopped; });
     }

@@ -171,7 +171,7 @@ FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
     FileNameList names;
     for (const FolderEntry& entry : std::as_const(entries)) {
         if (!entry.isFolder && wildcard.match(entry.name).hasMatch() &&
-            FileExistsOnDisk(path + entry.name, fileSystem)) {
+            (entry.opensAsFile || FileExistsOnDisk(path + entry.name, fileSystem))) {
             names.append(entry.name);
         }
     }
