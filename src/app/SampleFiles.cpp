@@ -13,12 +13,6 @@ namespace {
 
 const QChar kListSeparator = QLatin1Char('|');
 
-void yieldTo(const Yield& yield) {
-    if (yield) {
-        yield();
-    }
-}
-
 // Walks the codes with the key, the key position starting over after its last code.
 template <typename Combine>
 QByteArray combineWithKey(const QByteArray& codes, const QByteArray& key, const Yield& yield,
@@ -74,12 +68,12 @@ void RecordSampleFiles(SettingsStore& store, const QString& programFolder,
     for (const QString& name : GetFilesInFolder(folder, kEveryFilePattern, fileSystem)) {
         paths.append(folder + QLatin1Char('/') + name);
     }
-    store.write(kSnapshotKey, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
+    store.write(keys::Snapshot, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
 }
 
 bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& programFolder,
                                    const FileSystem& fileSystem, const Yield& yield) {
-    if (!store.read(kSnapshotKey).isEmpty()) {
+    if (!store.read(keys::Snapshot).isEmpty()) {
         return false;
     }
     RecordSampleFiles(store, programFolder, fileSystem, yield);
@@ -87,9 +81,8 @@ bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& programF
 }
 
 int AddSampleFiles(const SettingsStore& store, const SampleListAccess& list, const Yield& yield) {
-    // An absent setting reads as "False", which unscrambles to no existing path.
-    const QString plain =
-        UnscrambleText(store.read(kSnapshotKey, QStringLiteral("False")), kScrambleKey, yield);
+    // An absent setting names no file.
+    const QString plain = UnscrambleText(store.read(keys::Snapshot), kScrambleKey, yield);
     if (plain.isEmpty()) {
         return 0;
     }

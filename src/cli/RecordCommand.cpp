@@ -15,21 +15,20 @@ namespace {
 // Progress on a terminal, and the stop asked for by a signal or a closed standard output.
 class RecordProgress final : public RecordControls {
 public:
-    RecordProgress(Console& console, bool quiet, QString label, std::function<bool()> stop)
+    // An empty label shows no progress (quiet, or standard error is no terminal).
+    RecordProgress(Console& console, QString label, std::function<bool()> stop)
         : m_console(console)
-        , m_quiet(quiet)
         , m_label(std::move(label))
         , m_stop(std::move(stop)) {}
 
     bool yield(double fraction) override {
-        if (!m_quiet)
+        if (!m_label.isEmpty())
             m_console.progress(m_label, fraction);
         return !m_stop();
     }
 
 private:
     Console& m_console;
-    bool m_quiet;
     QString m_label;
     std::function<bool()> m_stop;
 };
@@ -70,7 +69,7 @@ CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input
     const QString inputPath = input.path;
     FilePieceSink sink(
         [&base, &inputPath](std::int64_t n) { return RecordPiecePath(base, n, inputPath); });
-    RecordProgress progress(m_console, settings.quiet, label, [this] { return stopRequested(); });
+    RecordProgress progress(m_console, label, [this] { return stopRequested(); });
     const RecordOptions options{*settings.records, IsJsonLinesName(input.path)};
     const RecordOutcome outcome = CutRecords(source, sink, options, progress);
     if (!input.standardInput)
