@@ -1,3 +1,5 @@
+// One state machine with the fast paths that step around it and the words for what breaks it:
+// longer than most files here, but split it and every part would need the others' state.
 #include "split/RecordScanner.h"
 
 #include "split/Ascii.h"
