@@ -69,6 +69,7 @@ CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input
     const QString inputPath = input.path;
     FilePieceSink sink(
         [&base, &inputPath](std::int64_t n) { return RecordPiecePath(base, n, inputPath); });
+    sink.protect(fd, input.path);
     RecordProgress progress(m_console, label, [this] { return stopRequested(); });
     const RecordOptions options{*settings.records, IsJsonLinesName(input.path)};
     const RecordOutcome outcome = CutRecords(source, sink, options, progress);

@@ -43,9 +43,23 @@ FilePieceSink::~FilePieceSink() {
         ::close(m_fd);
 }
 
+void FilePieceSink::protect(int fd, const QString& inputName) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    m_protected = true;
+    m_inputDevice = info.st_dev;
+    m_inputNode = info.st_ino;
+    m_inputName = inputName;
+}
+
 void FilePieceSink::begin(std::int64_t number) {
     m_path = m_pathFor(number);
     m_used = 0;
+    struct stat info {};
+    if (m_protected && ::stat(QFile::encodeName(m_path).constData(), &info) == 0 &&
+        info.st_dev == m_inputDevice && info.st_ino == m_inputNode)
+        throw PieceFailure(m_path, QStringLiteral("would overwrite input ") + m_inputName);
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                   0666);
     if (m_fd < 0)

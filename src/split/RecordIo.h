@@ -69,6 +69,9 @@ public:
     void write(const char* bytes, std::int64_t size) override;
     void finish() override;
     void discard() override;
+    // Refuses to begin a piece whose path names the file open as fd (the input being read),
+    // which creating the piece would empty. inputName is how the message names it.
+    void protect(int fd, const QString& inputName);
 
     static constexpr std::int64_t kBufferSize = std::int64_t(1) << 20;
 
@@ -82,6 +85,10 @@ private:
     int m_fd = -1;
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_used = 0;
+    bool m_protected = false;
+    std::uint64_t m_inputDevice = 0;
+    std::uint64_t m_inputNode = 0;
+    QString m_inputName;
 };
 
 // Turns the UTF-8 it is given into UTF-16LE behind FF FE for the sink it wraps. Every write

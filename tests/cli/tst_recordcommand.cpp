@@ -188,6 +188,16 @@ private Q_SLOTS:
                  QJsonArray({records.at(2)}));
     }
 
+    // A piece named like the input is refused before the input is touched.
+    void pieceWouldOverwriteInput() {
+        QVERIFY(writeFile(m_dir->filePath(u"a_split1.json"_s), kArray));
+        const Run run = runSplit(args({"-r", "1", "--name", "a", "a_split1.json"}), m_dir->path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "brindlewick-split: a_split1.json: would overwrite input "
+                          "a_split1.json\n"_ba);
+        QCOMPARE(readFile(m_dir->filePath(u"a_split1.json"_s)), kArray);
+    }
+
     // A signal ends the run with whole pieces only, each valid and in order.
     void signalStops() {
         QByteArray big = "[";
