@@ -177,6 +177,9 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
         const char c = *p;
         switch (c) {
         case ' ':
+            while (p + 1 < end && p[1] == ' ') // indentation comes in runs
+                ++p;
+            [[fallthrough]];
         case '\t':
         case '\r':
             if (m_expect == Expect::TopGap)
@@ -293,11 +296,19 @@ const char* RecordScanner::passMembers(const char* p, const char* end) {
         }
         // An object's member never starts or ends a record: only its own end can.
         m_expect = Expect::CommaOrClose;
-        if (end - after < 2 || after[0] != ',' || after[1] != '"')
+        if (after == end || *after != ',')
             return after - 1;
         m_expect = Expect::Key;
-        p = after + 1;
-        last = after;
+        const char* next = after + 1; // white space up to the next key, as pretty-printing puts
+        while (next < end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
+            if (*next == '\n')
+                lineBreak(next);
+            ++next;
+        }
+        if (next == end || *next != '"')
+            return next - 1;
+        p = next;
+        last = next - 1;
     }
 }
 

@@ -67,6 +67,9 @@ private Q_SLOTS:
             << u"invalid literal 'tru' (true, false or null expected)"_s << 1;
         QTest::newRow("missing colon")
             << "[{\"a\" 1}]"_ba << 1LL << 7LL << u"expected ':' after the key, found '1'"_s << 0;
+        QTest::newRow("lines counted across pretty-printed members")
+            << "[\n  {\n    \"a\": 1,\n    \"b\": \"x\",\r\n    \"c\" 3\n  }\n]"_ba << 5LL << 9LL
+            << u"expected ':' after the key, found '3'"_s << 0;
         QTest::newRow("key without quotes")
             << "[{a:1}]"_ba << 1LL << 3LL << u"expected a key in double quotes, found 'a'"_s << 0;
         QTest::newRow("trailing comma")
