@@ -162,6 +162,34 @@ private Q_SLOTS:
         QApplication::setPalette(saved);
     }
 
+    // In "Save Option" the first option button stands where the frame draws its top line:
+    // the line shows all along, and the buttons' white ends where their captions end.
+    void saveOptionFrameLineShows() {
+        WindowFixture fixture;
+        bw::Form1& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* frame = fixture.control("Frame5");
+        const QImage image = frame->grab().toImage();
+        const int clear = frame->width() - 12; // right of every caption
+        int line = 0;                          // the darkest row at the top
+        for (int y = 1; y < 40; ++y)
+            if (qGray(image.pixel(clear, y)) < qGray(image.pixel(clear, line)))
+                line = y;
+        QVERIFY(qGray(image.pixel(clear, line)) < 240);
+        for (const char* name : {"Option3", "Option4"}) {
+            QWidget* option = fixture.control(name);
+            const int captionEnd = option->x() + option->sizeHint().width();
+            QVERIFY2(captionEnd < option->x() + option->width(), name);
+            const int middle = option->y() + option->height() / 2;
+            QCOMPARE(image.pixel(captionEnd + 4, middle), image.pixel(clear, middle));
+        }
+        QWidget* first = fixture.control("Option3");
+        QVERIFY(first->y() <= line && line < first->y() + first->height());
+        const int underCaption = first->x() + first->sizeHint().width() - 20;
+        QCOMPARE(image.pixel(underCaption, line), image.pixel(clear, line));
+    }
+
     // The boxes' title is the application's name, set so that Qt adds nothing to any window
     // title: a display name would be appended to every title on Linux, "Application Error"
     // included.
