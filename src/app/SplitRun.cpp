@@ -61,30 +61,22 @@ void SplitRun::start() {
 
     // The checks in their order, each its own statement; only the first that fails is shown.
     std::optional<QString> failedCheck;
-    procedure.run(104, [&] {
-        if (m_window.fileCount() <= 0)
-            failedCheck = kNoFilesMessage;
-    });
+    procedure.run(104, [&] { failedCheck = FilesCheck(m_window.fileCount()); });
     if (!failedCheck)
         procedure.run(106, [&] {
-            if (!m_window.saveBesideInput() && !FolderExists(m_window.outputFolder()))
-                failedCheck = kNoFolderMessage;
+            failedCheck = FolderCheck(m_window.saveBesideInput(), m_window.outputFolder());
         });
     if (!failedCheck)
-        procedure.run(108, [&] {
-            if (m_window.tag().isEmpty())
-                failedCheck = kNoTagMessage;
-        });
-    // Then x, taken once per run; a text that gives no usable x (none from 1 to 2147483647, or
-    // neither frequency choice selected) is refused after the three checks.
+        procedure.run(108, [&] { failedCheck = TagCheck(m_window.tag()); });
+    // Then x, taken once per run; no usable x (neither frequency choice selected counts too) is
+    // refused after the three checks.
     std::optional<std::int64_t> x;
     if (!failedCheck) {
         if (procedure.test(110, [&] { return m_window.everyTag(); }))
             procedure.run(112, [&] { x = 1; });
         else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
             procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
-        if (!x)
-            failedCheck = kBadFrequencyMessage;
+        failedCheck = FrequencyCheck(x);
     }
     if (failedCheck)
         m_dialogs.message(*failedCheck);
