@@ -10,6 +10,7 @@
 #   BENCH_CRLF=1       generate CR LF line ends instead of LF
 #   BENCH_DIR          folder in which the temporary work folder is made (default: $TMPDIR or /tmp)
 #   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
+#   BENCH_WINDOW=0     leave out the window's batch (bench/window.sh), which builds its driver
 #
 # Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
 # started after sync so that no tool pays for the disk writes of the one before.
@@ -158,6 +159,13 @@ duel "brindlewick-split FOLDER" "cp -r FOLDER" \
 expect_pieces "$n"
 compare R3 "$ours" "$theirs" "cp -r" 2.0
 rm -rf "$work/many"
+
+# The same batch in the window, against this tool (BENCH_WINDOW=0 leaves it out).
+if [ "${BENCH_WINDOW:-1}" != 0 ]; then
+    echo
+    BRINDLEWICK_SPLIT="$tool" BENCH_SCALE="$scale" "$root/bench/window.sh" ||
+        failures=$((failures + 1))
+fi
 
 echo
 echo "M. Peak memory"
