@@ -7,9 +7,10 @@
 #include "split/TagSplitter.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <utility>
 
 namespace bw {
@@ -33,6 +34,12 @@ QString PieceBase(const std::optional<QString>& outFolder, const QString& inputF
     if (folder.isEmpty())
         return pieceName;
     return CleanPath(folder + platformSeparator() + pieceName);
+}
+
+// A plain stat: the tool may be given thousands of file names.
+bool IsFolder(const QString& path) {
+    struct stat target {};
+    return ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISDIR(target.st_mode);
 }
 
 // The folder the pieces land in, ending in a separator; "./" for the current one.
@@ -188,7 +195,7 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        if (!QFileInfo(path).isDir()) {
+        if (!IsFolder(path)) {
             files = {path};
         } else {
             m_scanning = path;
@@ -198,6 +205,8 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
                                 f.description());
             });
         }
+        if (files.size() > 1) // a folder's files, added in one go
+            settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {
             const QString name = line.name.value_or(RemoveExtension(GetFileName(file)));
             settings.inputs << Input{file, file,

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bw {
 
@@ -102,6 +103,14 @@ PathInfo PosixFileSystem::lookUp(const QString& path) const {
 }
 
 QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
+    return read(folder, false);
+}
+
+QList<FolderEntry> PosixFileSystem::listFolders(const QString& folder) const {
+    return read(folder, true);
+}
+
+QList<FolderEntry> PosixFileSystem::read(const QString& folder, bool foldersOnly) const {
     const QByteArray encoded = withoutTrailingSlash(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (dir == nullptr) {
@@ -120,11 +129,20 @@ QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
             }
             return entries;
         }
+        // Only folders, links and entries of unknown type can turn out to be folders; the
+        // rest are passed over without a copy of their names.
+        if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+            entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
         FolderEntry out;
         out.encodedName = QByteArray(entry->d_name);
-        out.name = QFile::decodeName(out.encodedName);
         classify(encoded, searchable, *entry, out);
-        entries.append(out);
+        if (foldersOnly && !out.isFolder) {
+            continue;
+        }
+        out.name = QFile::decodeName(out.encodedName);
+        entries.append(std::move(out));
     }
 }
 
@@ -140,6 +158,12 @@ bool PosixFileSystem::opensAsFile(const QString& path) const {
     const bool regular = ::fstat(fd, &self) == 0 && S_ISREG(self.st_mode);
     ::close(fd);
     return regular;
+}
+
+QList<FolderEntry> FileSystem::listFolders(const QString& folder) const {
+    QList<FolderEntry> folders = list(folder);
+    folders.removeIf([](const FolderEntry& entry) { return !entry.isFolder; });
+    return folders;
 }
 
 FileSystem& RealFileSystem() {
