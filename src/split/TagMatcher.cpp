@@ -8,8 +8,6 @@
 
 namespace bw {
 
-namespace {} // namespace
-
 bool TagMatcher::setTag(const QString& tag) {
     if (m_compiled && tag == m_tag)
         return false;
@@ -112,9 +110,17 @@ void LineMatcher::setTag(const QString& tag) {
     if (!m_tag.setTag(tag))
         return;
     m_lineByLine = tag.contains(QLatin1Char('\n')) || tag.contains(QLatin1Char('\r'));
-    m_pattern.reset();
-    m_foldsToAscii.reset();
-    m_nonAscii.reset();
+    forget();
+}
+
+void PartSearch::search(QStringView text) {
+    if (m_found || text.isEmpty())
+        return;
+    const qsizetype keep = m_tag.patternLength() - 1;
+    QString window = m_tail;
+    window += text;
+    m_found = m_tag.holdsPattern(window);
+    m_tail = window.right(keep);
 }
 
 bool LineMatcher::matches(QByteArrayView line, qint64 lineOffset, QByteArrayView ahead) {

@@ -343,7 +343,6 @@ private Q_SLOTS:
         process.write(peopleFile());
         process.closeWriteChannel();
         const Run run = finish(process);
-        QEXPECT_FAIL("", "the engine reopens its input, which a pipe cannot do", Abort);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("-: 3 pieces in ./\n"));
         for (int i = 0; i < 3; ++i)

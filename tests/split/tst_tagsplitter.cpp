@@ -160,14 +160,15 @@ private Q_SLOTS:
             << QByteArray() << t << qint64(1) << Lines{"[\r\n{\r\n\r\n}\r\n]"_ba};
         QTest::newRow("no colon: only the last line")
             << "[\n{\n}\n]\n"_ba << t << qint64(1) << Lines{piece({"]"_ba})};
-        QTest::newRow("UTF-8 mark with LF ends is one line")
+        // The UTF-8 mark changes nothing in where lines end.
+        QTest::newRow("UTF-8 mark with LF ends")
             << "\xEF\xBB\xBF[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba << t
             << qint64(1)
-            << Lines{piece({"[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba})};
+            << Lines{piece({"  {\"firstName\": \"Ann\"},"_ba}),
+                     piece({"  {\"firstName\": \"Bob\"}"_ba})};
         QTest::newRow("UTF-8 mark with CR LF ends")
             << "\xEF\xBB\xBF[\r\n\"firstName\": 1,\r\n\"firstName\": 2\r\n]\r\n"_ba << t
-            << qint64(1)
-            << Lines{piece({"\"firstName\": 1,"_ba}), piece({"\"firstName\": 2"_ba, "]"_ba})};
+            << qint64(1) << Lines{piece({"\"firstName\": 1,"_ba}), piece({"\"firstName\": 2"_ba})};
         // Two tags within five lines, x = 1: every piece begins where the last one closed.
         const QByteArray close = "[\n\"firstName\": 1,\n\"firstName\": 2,\n\"a\": 3,\n"
                                  "\"firstName\": 4,\n\"b\": 5\n]\n"_ba;
@@ -220,11 +221,10 @@ private Q_SLOTS:
         QTest::newRow("tag holding a line break, LF ends")
             << "[\n\"a\nb\": 1,\n\"z\": 0\n]"_ba << u"a\nb"_s << qint64(1)
             << Lines{piece({"b\": 1,"_ba, "\"z\": 0"_ba})};
+        // A LF ends a line with the UTF-8 mark too, so no line holds a tag with a LF.
         QTest::newRow("tag holding a line break, UTF-8 mark")
             << "\xEF\xBB\xBF[\r\n\"a\nb\": 1,\r\n\"c\": 0,\r\n\"A\nB\": 2,\r\n]\r\n"_ba << u"a\nb"_s
-            << qint64(1)
-            << Lines{piece({"\"a\nb\": 1,"_ba, "\"c\": 0,"_ba}),
-                     piece({"\"A\nB\": 2,"_ba, "]"_ba})};
+            << qint64(1) << Lines{piece({"b\": 1,"_ba, "\"c\": 0,"_ba, "\"A"_ba, "B\": 2,"_ba})};
         QTest::newRow("bytes pass through unchanged")
             << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
             << t << qint64(1)
@@ -277,13 +277,13 @@ private Q_SLOTS:
         const Lines cutCrLf = middleAt(chunk - 6, {"\"firstName\""_ba, ": 1,"_ba}, "\r\n"_ba);
         row("pattern cut by CR LF, across the chunk end", cutCrLf, "\r\n"_ba, u"firstName"_s, false,
             0);
-        // With the UTF-8 mark only CR LF ends a line, and the last "]" is followed by one more.
-        const QByteArray inner = "\"b\": 0,\n\"firstName\": 1,"_ba;
-        const Lines marked = middleAt(chunk - 10, {inner}, "\r\n"_ba);
-        const int at = int(marked.indexOf(inner));
-        QTest::newRow("UTF-8 mark, a LF inside the tag line across the chunk end")
-            << "\xEF\xBB\xBF"_ba + joined(marked, "\r\n"_ba) << u"firstName"_s
-            << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 1}});
+        // With the UTF-8 mark, LF alone ends a line as without it.
+        const QByteArray tagLine = "\"firstName\": 1,"_ba;
+        const Lines marked = middleAt(chunk - 6, {tagLine}, "\n"_ba, "\"firstName\": 0,"_ba);
+        const int at = int(marked.indexOf(tagLine));
+        QTest::newRow("UTF-8 mark, LF ends, pattern across the chunk end")
+            << "\xEF\xBB\xBF"_ba + joined(marked, "\n"_ba) << u"firstName"_s
+            << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 2}});
         const Lines other = middleAt(500000, {"\"\xC5\xBF\": 1, \"\xE2\x84\xAA\": 2,"_ba}, "\n"_ba);
         row("\u017F and Kelvin sign, other tag", other, "\n"_ba, u"firstName"_s, false, 0);
     }
