@@ -120,9 +120,15 @@ public:
     }
 
 protected:
+#ifdef BRINDLEWICK_READ_CHUNK
+    // A tiny chunk, for fuzzing: every boundary case of the buffer and of long lines is met
+    // within a few bytes.
+    static constexpr qsizetype kChunk = BRINDLEWICK_READ_CHUNK;
+#else
     static constexpr qsizetype kChunk = qsizetype(1) << 20;
+#endif
     // A line that outgrows a buffer of this many units moves its head to the temporary file.
-    static constexpr qsizetype kMaxUnits = qsizetype(4) << 20;
+    static constexpr qsizetype kMaxUnits = 4 * kChunk;
 
     // Appends up to room units at dst; returns how many, 0 at the end of the input.
     virtual qsizetype fill(Char* dst, qsizetype room) = 0;
