@@ -3,6 +3,7 @@
 #include "split/Ascii.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -93,7 +94,7 @@ const char* TagMatcher::findAscii(const char* from, const char* end) const {
     for (; lastStart - at >= 31; at += 32) {
         for (unsigned mask = candidates(at) | candidates(at + 16) << 16; mask != 0;
              mask &= mask - 1) {
-            const char* candidate = at + __builtin_ctz(mask);
+            const char* candidate = at + std::countr_zero(mask);
             if (equalsFolded(candidate))
                 return candidate;
         }
