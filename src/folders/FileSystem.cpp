@@ -1,5 +1,7 @@
 #include "folders/FileSystem.h"
 
+#include "core/Platform.h"
+
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -147,10 +149,10 @@ QList<FolderEntry> PosixFileSystem::read(const QString& folder, bool foldersOnly
 }
 
 bool PosixFileSystem::opensAsFile(const QString& path) const {
-    // O_PATH opens without asking for read or write access, so a file the user may not read
-    // still counts as existing; only the open itself has to succeed.
+    // Opened without asking for read or write access where the system can (O_PATH), so a file
+    // the user may not read still counts as existing; only the open itself has to succeed.
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
+    const int fd = ::open(encoded.constData(), kOpenWithoutAccess | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

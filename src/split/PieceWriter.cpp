@@ -1,6 +1,7 @@
 #include "split/PieceWriter.h"
 
 #include "split/Ascii.h"
+#include "split/PathFunctions.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -22,7 +23,7 @@ QString systemError(int error, const QString& path) {
 
 PieceWriter::PieceWriter(bool unicodeText)
     : m_unicode(unicodeText)
-    , m_buf(std::make_unique<char[]>(std::size_t(kBufferSize))) {}
+    , m_buf(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
 
 PieceWriter::~PieceWriter() {
     abandon();
@@ -34,8 +35,7 @@ void PieceWriter::open(const QString& path) {
     m_used = 0;
     m_flushed = 0;
     m_closeStart = -1;
-    m_fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_fd = ::open(PathBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0)
         throw PieceWriteFailure(148, systemError(errno, path));
     if (m_unicode)
