@@ -22,11 +22,11 @@ constexpr qint64 kYieldEvery = qint64(4) << 20;
 // was closed; the file is finished once a piece has run to the end of the lines.
 template <typename Reader> class Cutter final {
 public:
-    Cutter(Reader& reader, bool unicodeText, const QString& inputPath, std::int64_t x,
+    Cutter(Reader& reader, bool unicodeText, const PieceSource& source, std::int64_t x,
            SplitControls& controls)
         : m_reader(reader)
-        , m_writer(unicodeText)
-        , m_input(inputPath)
+        , m_writer(unicodeText, source)
+        , m_input(source.inputPath)
         , m_x(x)
         , m_controls(controls) {}
 
@@ -149,8 +149,9 @@ private:
 };
 
 template <typename Reader>
-CutOutcome cutWith(const QString& inputPath, const TextKind& kind, std::int64_t x,
+CutOutcome cutWith(const PieceSource& source, const TextKind& kind, std::int64_t x,
                    SplitControls& controls) {
+    const QString& inputPath = source.inputPath;
     std::optional<Reader> reader;
     try {
         reader.emplace(inputPath, kind);
@@ -158,12 +159,18 @@ CutOutcome cutWith(const QString& inputPath, const TextKind& kind, std::int64_t 
         controls.failed(132, failure.description());
         return CutOutcome{0, true, false};
     }
-    return Cutter<Reader>(*reader, kind.isUnicodeText, inputPath, x, controls).run();
+    return Cutter<Reader>(*reader, kind.isUnicodeText, source, x, controls).run();
 }
 
 } // namespace
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls) {
+    RunFiles run;
+    return CutFile(inputPath, x, controls, run);
+}
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
     if (x < 1) { // the checks never let this through; write nothing rather than loop
         controls.failed(116, kBadFrequencyMessage);
         return CutOutcome{0, true, false};
@@ -175,9 +182,10 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
         controls.failed(132, failure.description());
         return CutOutcome{0, true, false};
     }
+    const PieceSource source = run.source(inputPath);
     if (kind.isUnicodeText)
-        return cutWith<UnicodeLineReader>(inputPath, kind, x, controls);
-    return cutWith<ByteLineReader>(inputPath, kind, x, controls);
+        return cutWith<UnicodeLineReader>(source, kind, x, controls);
+    return cutWith<ByteLineReader>(source, kind, x, controls);
 }
 
 QString OutputBase(const QString& folder, const QString& inputPath) {
