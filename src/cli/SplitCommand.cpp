@@ -208,23 +208,27 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
+    // Every input is known before the first piece is written, so none is written over.
+    RunFiles run;
+    for (const Input& input : settings.inputs)
+        run.addInput(input.enginePath);
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
-        if (!splitOne(settings, settings.inputs.at(i), i + 1, total))
+        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, run))
             allSplit = false;
     }
     return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
 
 bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
-                            qsizetype total) {
+                            qsizetype total, RunFiles& run) {
     const QString name = input.standardInput ? input.path : GetFileName(input.path);
     if (!settings.quiet)
         m_console.status(QStringLiteral("Processing: ") + name);
 
     Controls controls(*this, settings, input,
                       QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name));
-    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls);
+    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls, run);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();
