@@ -31,8 +31,9 @@ QString FileFailure(const QString& reason, const QString& path) {
     return reason + QStringLiteral(": ") + path;
 }
 
-void PieceFile::open(const QString& path, const PieceSource& source) {
+void PieceFile::open(const PieceName& name, const PieceSource& source) {
     discard();
+    const QString& path = name.path;
     // No O_TRUNC: an existing file is emptied only once it is known to be one that may be
     // replaced. O_NONBLOCK keeps a FIFO from holding the run; regular files ignore it.
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -61,7 +62,7 @@ void PieceFile::open(const QString& path, const PieceSource& source) {
     }
     if (!S_ISREG(info.st_mode))
         refuse(QStringLiteral("is not a regular file"));
-    if (const std::optional<QString> why = source.run.refusal(identityOf(info)))
+    if (const std::optional<QString> why = source.run.refusal(identityOf(info), name, source))
         refuse(*why);
     const auto fail = [&] {
         const int error = errno;
@@ -77,8 +78,7 @@ void PieceFile::open(const QString& path, const PieceSource& source) {
     m_pending = true;
     m_path = path;
     m_id = identityOf(info);
-    m_run = &source.run;
-    m_run->addPiece(m_id, path, source.inputPath);
+    source.run.addPiece(name, source);
 }
 
 PieceFile::Closing PieceFile::close() {
@@ -107,10 +107,7 @@ bool PieceFile::discard() {
         return errno == ENOENT;
     if (identityOf(info) != m_id)
         return false; // someone else's file now: leave it
-    if (::unlink(name.constData()) != 0)
-        return false;
-    m_run->forgetPiece(m_id);
-    return true;
+    return ::unlink(name.constData()) == 0;
 }
 
 } // namespace bw

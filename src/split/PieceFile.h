@@ -30,7 +30,7 @@ public:
     PieceFile& operator=(const PieceFile&) = delete;
 
     // Throws PieceRefused (nothing at path was changed) or a Failure from the system.
-    void open(const QString& path, const PieceSource& source);
+    void open(const PieceName& name, const PieceSource& source);
     int descriptor() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
     const QString& path() const { return m_path; }
@@ -51,7 +51,6 @@ private:
     bool m_pending = false; // on disk and not completed
     QString m_path;
     FileIdentity m_id;
-    RunFiles* m_run = nullptr;
 };
 
 // "reason: path", the form of every description of a file's failure.

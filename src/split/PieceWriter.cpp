@@ -32,13 +32,13 @@ PieceWriter::PieceWriter(bool unicodeText, PieceSource source)
 // The file's own destructor removes a piece left unfinished by anything thrown past the writer.
 PieceWriter::~PieceWriter() = default;
 
-void PieceWriter::open(const QString& path) {
+void PieceWriter::open(const PieceName& name) {
     abandon();
     m_used = 0;
     m_flushed = 0;
     m_closeStart = -1;
     try {
-        m_file.open(path, m_source);
+        m_file.open(name, m_source);
     } catch (const Failure& failure) {
         throw PieceWriteFailure(148, failure.description());
     }

@@ -36,7 +36,7 @@ public:
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
 
-    void open(const QString& path); // creates or replaces path; writes the opening lines
+    void open(const PieceName& name); // creates or replaces its file; writes the opening lines
     // A line as bytes (never for unicode text), then CR LF.
     void writeLine(QByteArrayView line) {
         const qsizetype size = line.size();

@@ -1,6 +1,7 @@
 #include "split/RunFiles.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace bw {
@@ -14,37 +15,64 @@ std::optional<struct stat> statOf(const QString& path) {
     return info;
 }
 
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
 } // namespace
 
 void RunFiles::addInput(const QString& path) {
     if (const std::optional<struct stat> info = statOf(path))
-        m_files.insert(FileIdentity{std::uint64_t(info->st_dev), std::uint64_t(info->st_ino)},
-                       Known{path, QString()});
+        m_inputs.insert(identityOf(*info), path);
 }
 
 PieceSource RunFiles::source(const QString& inputPath) {
-    PieceSource source{*this, inputPath};
+    PieceSource source{*this, inputPath, ++m_sources};
     if (const std::optional<struct stat> info = statOf(inputPath)) {
-        const FileIdentity id{std::uint64_t(info->st_dev), std::uint64_t(info->st_ino)};
-        if (!m_files.contains(id))
-            m_files.insert(id, Known{inputPath, QString()});
+        m_inputs.insert(identityOf(*info), inputPath);
         if (S_ISREG(info->st_mode))
             source.permissions = unsigned(info->st_mode) & 0666u;
     }
     return source;
 }
 
-void RunFiles::addPiece(FileIdentity id, const QString& piecePath, const QString& inputPath) {
-    m_files.insert(id, Known{piecePath, inputPath});
+std::optional<QString> RunFiles::refusal(FileIdentity file, const PieceName& name,
+                                         const PieceSource& source) {
+    if (const auto input = m_inputs.constFind(file); input != m_inputs.cend())
+        return QStringLiteral("is the input file %1 of this run").arg(*input);
+    const auto series = m_series.constFind(seriesOf(name.base));
+    if (series != m_series.cend() && series->source != source.id && name.number >= series->first &&
+        name.number <= series->last)
+        return QStringLiteral("was written in this run as a piece of %1").arg(series->inputPath);
+    return std::nullopt;
 }
 
-std::optional<QString> RunFiles::refusal(FileIdentity id) const {
-    const auto known = m_files.constFind(id);
-    if (known == m_files.cend())
-        return std::nullopt;
-    if (known->pieceOf.isEmpty())
-        return QStringLiteral("is the input file %1 of this run").arg(known->path);
-    return QStringLiteral("was written in this run as a piece of %1").arg(known->pieceOf);
+void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
+    const SeriesKey key = seriesOf(name.base);
+    auto series = m_series.find(key);
+    if (series == m_series.end()) {
+        m_series.insert(key, Series{source.id, source.inputPath, name.number, name.number});
+        return;
+    }
+    // A series another input began keeps that input's numbers (a window run can move an
+    // input's later pieces into a folder where another input's pieces of that name stand).
+    if (series->source != source.id)
+        return;
+    series->first = std::min(series->first, name.number);
+    series->last = std::max(series->last, name.number);
+}
+
+RunFiles::SeriesKey RunFiles::seriesOf(const QString& base) {
+    const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : base.left(slash + 1);
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) {
+        const std::optional<struct stat> info = statOf(folder);
+        known = m_folders.insert(folder, info ? identityOf(*info) : FileIdentity{});
+    }
+    if (*known == FileIdentity{})
+        return SeriesKey{FileIdentity{}, base};
+    return SeriesKey{*known, base.mid(slash + 1)};
 }
 
 } // namespace bw

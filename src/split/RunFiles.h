@@ -18,46 +18,69 @@ inline size_t qHash(const FileIdentity& id, size_t seed = 0) noexcept {
     return qHashMulti(seed, id.device, id.inode);
 }
 
+// A piece's place among the pieces of its input: every piece of one input in one folder shares
+// the base, and numbers tell them apart (path is base with the number's suffix).
+struct PieceName {
+    QString base;
+    std::int64_t number = 1;
+    QString path;
+};
+
+class RunFiles;
+
 // The input whose pieces are being written: what a piece may not replace, and the permission
 // bits its pieces are created with.
-struct PieceSource;
+struct PieceSource {
+    RunFiles& run;
+    QString inputPath;
+    int id = 0; // tells apart two cuttings of one input in a run
+    // The input's read and write bits when it is a regular file (pieces are never more
+    // readable than their input); 0666 for anything else, such as a pipe. The umask applies.
+    unsigned permissions = 0666;
+};
 
-// The files of one run, by identity: the inputs it reads and the pieces it has written. A
-// piece is never written over either of them; files left by earlier runs are replaced as
-// before. One set per run (window or command line), shared by every input of the run, so a
-// run of thousands of inputs costs one stat() per input and a hash lookup per piece.
+// The files of one run: the inputs it reads, by identity, and the pieces it has written, by
+// series (folder identity and base name) and the range of numbers written. A piece is never
+// written over either; files left by earlier runs are replaced as before. One set per run
+// (window or command line), shared by its inputs. Its size grows with the inputs, not with the
+// pieces, so an input of millions of pieces costs no memory here.
 class RunFiles final {
 public:
     // Records a file the run reads. A path that cannot be examined is left out: there is
     // nothing at it that a piece could overwrite.
     void addInput(const QString& path);
-    // Records inputPath (see addInput) and returns how its pieces are to be written.
+    // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
     PieceSource source(const QString& inputPath);
 
-    void addPiece(FileIdentity id, const QString& piecePath, const QString& inputPath);
-    // A piece that was removed again: its identity may come back for a new file.
-    void forgetPiece(FileIdentity id) { m_files.remove(id); }
-
-    // Why the file with this identity may not be replaced by a piece of this run, in words
-    // for a report that names it; nothing when it may be.
-    std::optional<QString> refusal(FileIdentity id) const;
-
-    qsizetype size() const { return m_files.size(); }
+    // Why the piece name of source, whose file has the identity file, may not be written, in
+    // words for a report; nothing when it may be.
+    std::optional<QString> refusal(FileIdentity file, const PieceName& name,
+                                   const PieceSource& source);
+    // Records a piece created for source.
+    void addPiece(const PieceName& name, const PieceSource& source);
 
 private:
-    struct Known {
-        QString path;
-        QString pieceOf; // empty for an input
+    struct SeriesKey {
+        FileIdentity folder; // zero when the folder could not be examined
+        QString name;        // the base without its folder, or all of it
+        friend bool operator==(const SeriesKey&, const SeriesKey&) = default;
+        friend size_t qHash(const SeriesKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.folder, key.name);
+        }
     };
-    QHash<FileIdentity, Known> m_files;
-};
+    struct Series {
+        int source = 0;
+        QString inputPath;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+    };
 
-struct PieceSource {
-    RunFiles& run;
-    QString inputPath;
-    // The input's read and write bits when it is a regular file (pieces are never more
-    // readable than their input); 0666 for anything else, such as a pipe. The umask applies.
-    unsigned permissions = 0666;
+    SeriesKey seriesOf(const QString& base);
+
+    QHash<FileIdentity, QString> m_inputs;
+    QHash<SeriesKey, Series> m_series;
+    QHash<QString, FileIdentity> m_folders; // by spelling, so a folder is examined once
+    int m_sources = 0;
 };
 
 } // namespace bw

@@ -49,7 +49,8 @@ private:
         for (std::int64_t n = 1;; ++n) {
             if (!yieldToControls())
                 return;
-            m_writer.open(PiecePath(m_controls.pieceBase(m_input), n));
+            const QString base = m_controls.pieceBase(m_input);
+            m_writer.open(PieceName{base, n, PiecePath(base, n)});
             const bool more = leadIn() && body();
             m_writer.close();
             ++m_outcome.pieces;

@@ -110,26 +110,40 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path(u"people_split2.json"_s)), kUntouched);
     }
 
-    // Two inputs of one name into one folder: the second may not replace the first one's
+    // Two cuttings of one name into one folder: the second may not replace the first one's
     // pieces, and the report names the input that wrote them.
+    void pieceWrittenEarlierInTheRunIsNotOverwritten_data() {
+        QTest::addColumn<QString>("second"); // the second input
+        QTest::addColumn<QString>("folder"); // the second input's output folder
+        QTest::newRow("another input of that name") << u"b/data.json"_s << u"out"_s;
+        QTest::newRow("the folder spelled otherwise") << u"b/data.json"_s << u"b/../out/."_s;
+        QTest::newRow("the same input twice") << u"a/data.json"_s << u"out/"_s;
+    }
     void pieceWrittenEarlierInTheRunIsNotOverwritten() {
+        QFETCH(QString, second);
+        QFETCH(QString, folder);
         QVERIFY(QDir(m_dir->path()).mkpath(u"a"_s) && QDir(m_dir->path()).mkpath(u"b"_s));
         QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
         const QString first = input(u"a/data.json"_s);
-        const QString second = input(u"b/data.json"_s, kPeople);
+        input(u"b/data.json"_s);
         bw::RunFiles run;
         RecordingControls controls(u"firstName"_s);
         controls.folder = path(u"out"_s);
         QCOMPARE(bw::CutFile(first, 1, controls, run).pieces, 3);
-        const bw::CutOutcome outcome = bw::CutFile(second, 1, controls, run);
+        QCOMPARE(readBytes(path(u"out/data_split1.json"_s)), kPiece1);
+        QVERIFY(QFile::remove(path(u"out/data_split1.json"_s)));
+        writeBytes(path(u"out/data_split1.json"_s), kUntouched); // a replacement would show
+
+        controls.folder = path(folder);
+        const bw::CutOutcome outcome = bw::CutFile(path(second), 1, controls, run);
         QCOMPARE(controls.failures.size(), std::size_t(1));
         QCOMPARE(controls.failures[0].first, 148);
-        QCOMPARE(controls.failures[0].second, u"was written in this run as a piece of "_s + first +
-                                                  u" and is not replaced; the rest of "_s + second +
-                                                  u" is not split: "_s +
-                                                  path(u"out/data_split1.json"_s));
+        QCOMPARE(controls.failures[0].second,
+                 u"was written in this run as a piece of "_s + first +
+                     u" and is not replaced; the rest of "_s + path(second) + u" is not split: "_s +
+                     bw::OutputBase(path(folder), second) + u"_split1.json"_s);
         QCOMPARE(outcome.pieces, 0);
-        QCOMPARE(readBytes(path(u"out/data_split1.json"_s)), kPiece1);
+        QCOMPARE(readBytes(path(u"out/data_split1.json"_s)), kUntouched);
     }
 
     // Files left by an earlier run are replaced as before, a longer one emptied first.
@@ -224,13 +238,13 @@ private Q_SLOTS:
         const QString at = path(u"piece.json"_s);
         {
             bw::PieceFile file;
-            file.open(at, source);
+            file.open(bw::PieceName{at, 1, at}, source);
             QCOMPARE(::write(file.descriptor(), "[", 1), ssize_t(1));
         }
         QVERIFY(!QFileInfo::exists(at));
 
         bw::PieceFile done;
-        done.open(at, source);
+        done.open(bw::PieceName{at, 1, at}, source);
         QCOMPARE(::write(done.descriptor(), kPiece2.constData(), size_t(kPiece2.size())),
                  ssize_t(kPiece2.size()));
         QCOMPARE(done.close().error, 0);
@@ -238,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(at), kPiece2);
 
         bw::PieceFile replaced;
-        replaced.open(path(u"other.json"_s), source);
+        replaced.open(bw::PieceName{path(u"other"_s), 1, path(u"other.json"_s)}, source);
         QVERIFY(QFile::remove(path(u"other.json"_s)));
         input(u"other.json"_s, kUntouched);
         QVERIFY(!replaced.discard());
