@@ -40,18 +40,19 @@ std::optional<QString> RunFiles::refusal(FileIdentity file, const PieceName& nam
                                          const PieceSource& source) {
     if (const auto input = m_inputs.constFind(file); input != m_inputs.cend())
         return QStringLiteral("is the input file %1 of this run").arg(*input);
-    const auto series = m_series.constFind(seriesOf(name.base));
-    if (series != m_series.cend() && series->source != source.id && name.number >= series->first &&
+    const Series* series = seriesOf(name.base);
+    if (series && series->source != source.id && name.number >= series->first &&
         name.number <= series->last)
         return QStringLiteral("was written in this run as a piece of %1").arg(series->inputPath);
     return std::nullopt;
 }
 
 void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
-    const SeriesKey key = seriesOf(name.base);
-    auto series = m_series.find(key);
-    if (series == m_series.end()) {
-        m_series.insert(key, Series{source.id, source.inputPath, name.number, name.number});
+    Series* series = seriesOf(name.base);
+    if (!series) {
+        m_lastIndex = qsizetype(m_series.size());
+        m_seriesIndex.insert(seriesKeyOf(name.base), m_lastIndex);
+        m_series.push_back(Series{source.id, source.inputPath, name.number, name.number});
         return;
     }
     // A series another input began keeps that input's numbers (a window run can move an
@@ -62,7 +63,15 @@ void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
     series->last = std::max(series->last, name.number);
 }
 
-RunFiles::SeriesKey RunFiles::seriesOf(const QString& base) {
+RunFiles::Series* RunFiles::seriesOf(const QString& base) {
+    if (base != m_lastBase) {
+        m_lastBase = base;
+        m_lastIndex = m_seriesIndex.value(seriesKeyOf(base), -1);
+    }
+    return m_lastIndex < 0 ? nullptr : &m_series[std::size_t(m_lastIndex)];
+}
+
+RunFiles::SeriesKey RunFiles::seriesKeyOf(const QString& base) {
     const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : base.left(slash + 1);
     auto known = m_folders.find(folder);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace bw {
 
@@ -75,12 +76,18 @@ private:
         std::int64_t last = 0;
     };
 
-    SeriesKey seriesOf(const QString& base);
+    SeriesKey seriesKeyOf(const QString& base);
+    // The series of base, or null when none was begun. Every piece asks twice for the same
+    // base, so the last answer is kept.
+    Series* seriesOf(const QString& base);
 
     QHash<FileIdentity, QString> m_inputs;
-    QHash<SeriesKey, Series> m_series;
+    QHash<SeriesKey, qsizetype> m_seriesIndex;
+    std::vector<Series> m_series;
     QHash<QString, FileIdentity> m_folders; // by spelling, so a folder is examined once
     int m_sources = 0;
+    QString m_lastBase;
+    qsizetype m_lastIndex = -1;
 };
 
 } // namespace bw
