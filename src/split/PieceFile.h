@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "split/RunFiles.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace bw {
@@ -47,6 +48,8 @@ public:
     bool discard();
 
 private:
+    static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source);
+
     int m_fd = -1;
     bool m_pending = false; // on disk and not completed
     QString m_path;

@@ -36,10 +36,13 @@ PieceSource RunFiles::source(const QString& inputPath) {
     return source;
 }
 
-std::optional<QString> RunFiles::refusal(FileIdentity file, const PieceName& name,
-                                         const PieceSource& source) {
+std::optional<QString> RunFiles::fileRefusal(FileIdentity file) const {
     if (const auto input = m_inputs.constFind(file); input != m_inputs.cend())
         return QStringLiteral("is the input file %1 of this run").arg(*input);
+    return std::nullopt;
+}
+
+std::optional<QString> RunFiles::seriesRefusal(const PieceName& name, const PieceSource& source) {
     const Series* series = seriesOf(name.base);
     if (series && series->source != source.id && name.number >= series->first &&
         name.number <= series->last)

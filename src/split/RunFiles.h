@@ -53,10 +53,11 @@ public:
     // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
     PieceSource source(const QString& inputPath);
 
-    // Why the piece name of source, whose file has the identity file, may not be written, in
-    // words for a report; nothing when it may be.
-    std::optional<QString> refusal(FileIdentity file, const PieceName& name,
-                                   const PieceSource& source);
+    // Why a piece may not be written, in words for a report that names it; nothing when it may
+    // be. By its name: another cutting of the run wrote a piece of that name. By the identity of
+    // the file already at its name: an input of the run.
+    std::optional<QString> seriesRefusal(const PieceName& name, const PieceSource& source);
+    std::optional<QString> fileRefusal(FileIdentity file) const;
     // Records a piece created for source.
     void addPiece(const PieceName& name, const PieceSource& source);
 
