@@ -87,7 +87,13 @@ void SplitRun::start() {
 
 void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
     int count = 0;
-    procedure.run(118, [&] { count = m_window.fileCount(); });
+    // Every listed file is known before the first piece is written, so none is written over.
+    RunFiles run;
+    procedure.run(118, [&] {
+        count = m_window.fileCount();
+        for (int row = 1; row <= count; ++row)
+            run.addInput(m_window.filePath(row));
+    });
     m_sinceYield.invalidate(); // the first file is always shown
     bool stopped = false;
     for (int i = 1; i <= count && !stopped; ++i) {
@@ -113,7 +119,7 @@ void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
             break;
         }
         PieceControls controls(*this, procedure, i, count);
-        procedure.run(130, [&] { stopped = CutFile(path, x, controls).stopped; });
+        procedure.run(130, [&] { stopped = CutFile(path, x, controls, run).stopped; });
     }
     procedure.run(196, [&] { m_window.setBusy(false); });
     procedure.run(198, [&] { m_window.setProgress(0); });

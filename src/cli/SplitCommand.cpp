@@ -39,7 +39,7 @@ QString PieceBase(const std::optional<QString>& outFolder, const QString& inputF
 // A plain stat: the tool may be given thousands of file names.
 bool IsFolder(const QString& path) {
     struct stat target {};
-    return ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISDIR(target.st_mode);
+    return ::stat(PathBytes(path).constData(), &target) == 0 && S_ISDIR(target.st_mode);
 }
 
 // The folder the pieces land in, ending in a separator; "./" for the current one.
@@ -217,16 +217,20 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
+    // Every input is known before the first piece is written, so none is written over.
+    RunFiles run;
+    for (const Input& input : settings.inputs)
+        run.addInput(input.enginePath);
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
-        if (!splitOne(settings, settings.inputs.at(i), i + 1, total))
+        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, run))
             allSplit = false;
     }
     return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
 
 bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
-                            qsizetype total) {
+                            qsizetype total, RunFiles& run) {
     // The status line and the progress label are built only when standard error shows them;
     // a folder of thousands of small inputs would otherwise format them for nobody.
     QString label; // empty: no progress shown
@@ -237,7 +241,7 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     Controls controls(*this, settings, input, label);
-    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls);
+    const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls, run);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();

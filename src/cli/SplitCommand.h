@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
+#include "split/RunFiles.h"
 
 #include <QList>
 #include <QString>
@@ -50,7 +51,8 @@ private:
     std::optional<int> prepare(const CommandLine& line, Settings& settings);
     void collectInputs(const CommandLine& line, Settings& settings);
     int splitAll(const Settings& settings);
-    bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total);
+    bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
+                  RunFiles& run);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
 

@@ -26,11 +26,11 @@ constexpr qint64 kYieldEvery = qint64(4) << 20;
 // was closed; the file is finished once a piece has run to the end of the lines.
 template <typename Reader> class Cutter final {
 public:
-    Cutter(Reader& reader, bool unicodeText, const QString& inputPath, std::int64_t x,
+    Cutter(Reader& reader, bool unicodeText, const PieceSource& source, std::int64_t x,
            SplitControls& controls)
         : m_reader(reader)
-        , m_writer(unicodeText)
-        , m_input(inputPath)
+        , m_writer(unicodeText, source)
+        , m_input(source.inputPath)
         , m_x(x)
         , m_controls(controls) {}
 
@@ -57,7 +57,8 @@ private:
         for (std::int64_t n = 1;; ++n) {
             if (!yieldToControls(m_reader.bytesConsumed()))
                 return;
-            m_writer.open(PiecePath(m_controls.pieceBase(m_input), n));
+            const QString base = m_controls.pieceBase(m_input);
+            m_writer.open(PieceName{base, n, PiecePath(base, n)});
             const bool more = leadIn() && body();
             m_writer.close();
             ++m_outcome.pieces;
@@ -207,14 +208,21 @@ private:
 };
 
 template <typename Reader>
-CutOutcome cutWith(InputFile& input, std::int64_t x, SplitControls& controls) {
+CutOutcome cutWith(InputFile& input, const PieceSource& source, std::int64_t x,
+                   SplitControls& controls) {
     Reader reader(input);
-    return Cutter<Reader>(reader, input.kind().isUnicodeText(), input.path(), x, controls).run();
+    return Cutter<Reader>(reader, input.kind().isUnicodeText(), source, x, controls).run();
 }
 
 } // namespace
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls) {
+    RunFiles run;
+    return CutFile(inputPath, x, controls, run);
+}
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
     if (x < 1) { // the checks never let this through; write nothing rather than loop
         controls.failed(116, kBadFrequencyMessage);
         return CutOutcome{0, true, false};
@@ -226,9 +234,10 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
         controls.failed(132, failure.description());
         return CutOutcome{0, true, false};
     }
+    const PieceSource source = run.source(inputPath);
     if (input->kind().isUnicodeText())
-        return cutWith<UnicodeLineReader>(*input, x, controls);
-    return cutWith<ByteLineReader>(*input, x, controls);
+        return cutWith<UnicodeLineReader>(*input, source, x, controls);
+    return cutWith<ByteLineReader>(*input, source, x, controls);
 }
 
 QString OutputBase(const QString& folder, const QString& inputPath) {

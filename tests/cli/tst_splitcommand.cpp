@@ -368,6 +368,7 @@ private Q_SLOTS:
         const QString out = m_dir->filePath(QStringLiteral("out"));
         QProcess process;
         std::thread writer;
+        bool written = true; // the FIFO's writer says whether it wrote the whole file
         if (kind == QStringLiteral("stdin")) {
             start(process, args({"-t", "firstName", "--out", "out", "/dev/stdin"}), m_dir->path());
             QVERIFY(process.waitForStarted());
@@ -376,7 +377,9 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("fifo")) {
             const QByteArray fifo = QFile::encodeName(m_dir->filePath(QStringLiteral("fifo.json")));
             QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-            writer = std::thread([fifo] { writeFile(QFile::decodeName(fifo), peopleFile()); });
+            written = false;
+            writer = std::thread(
+                [fifo, &written] { written = writeFile(QFile::decodeName(fifo), peopleFile()); });
             start(process, args({"-t", "firstName", "--out", "out", "fifo.json"}), m_dir->path());
         } else {
             process.setWorkingDirectory(m_dir->path());
@@ -388,6 +391,7 @@ private Q_SLOTS:
         const Run run = finish(process);
         if (writer.joinable())
             writer.join();
+        QVERIFY(written);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         const QStringList pieces = entries(out);

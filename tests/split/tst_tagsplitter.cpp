@@ -475,7 +475,8 @@ private Q_SLOTS:
         QCOMPARE(controls.fractions.size(), std::size_t(1)); // no second piece was begun
     }
 
-    // A full device: the second piece cannot be written, the third is never begun.
+    // A link to a device at the second piece's name: that piece is refused, the third is never
+    // begun.
     void unwritablePieceSkipsTheRest() {
         if (!QFile::exists(u"/dev/full"_s))
             QSKIP("needs /dev/full");
@@ -492,7 +493,8 @@ private Q_SLOTS:
     }
 
     // A file-size limit makes the write fail after a chosen number of bytes; the report names
-    // the write those bytes belong to: "[" 148, "{" 150, a line 164, "}" 182, "]" 184.
+    // the write those bytes belong to: "[" 148, "{" 150, a line 164, "}" 182, "]" 184. The
+    // unfinished piece is removed, and the report says so.
     void failedWriteNamesItsStatement_data() {
         QTest::addColumn<int>("fromEnd"); // 0: count from the start; 1: from the "}" line
         QTest::addColumn<int>("limit");
@@ -528,9 +530,12 @@ private Q_SLOTS:
 
         QCOMPARE(controls.failures.size(), std::size_t(1));
         QCOMPARE(controls.failures[0].first, statement);
+        QCOMPARE(controls.failures[0].second,
+                 u"File too large; the unfinished piece was removed: "_s +
+                     path(u"people_split1.json"_s));
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.pieces, 0);
-        QCOMPARE(readFile(path(u"people_split1.json"_s)).size(), qsizetype(allowed));
+        QCOMPARE(allFiles(), QStringList{u"people.json"_s});
     }
 
     void stopAtPieceStartLeavesTheRest() {
