@@ -17,14 +17,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quillmark.example/brindlewick)
+# The extended description; CPack puts the summary above it and indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "cut JSON text files into numbered pieces at a tag
- Brindlewick cuts JSON text files into smaller files at the lines that
- hold a chosen key, the tag: every line holding the tag in quotes and a
- colon starts a new piece, or every x-th such line. Each piece is written
- as a numbered file of its own, wrapped to be a JSON array again.
- .
- The package holds the window, brindlewick, and the command-line tool
- brindlewick-split, which does the same work in scripts and pipes.")
+    "Brindlewick cuts JSON text files into smaller files at the lines that hold a
+chosen key, the tag: every line holding the tag in quotes and a colon starts a
+new piece, or every x-th such line. Each piece is written as a numbered file of
+its own, wrapped to be a JSON array again.
+
+The package holds the window, brindlewick, and the command-line tool
+brindlewick-split, which does the same work in scripts and pipes.")
 
 include(CPack)
