@@ -16,7 +16,6 @@ public:
         setAlignment(Qt::AlignCenter);
     }
 
-    QString caption() const { return m_caption; }
     void setCaption(const QString& caption) {
         m_caption = caption;
         update();

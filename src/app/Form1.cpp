@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,12 +26,6 @@
 namespace bw {
 
 namespace {
-const QString kOptionKey = QStringLiteral("Option");
-const QString kOption3Key = QStringLiteral("Option3");
-const QString kOption4Key = QStringLiteral("Option4");
-const QString kText3Key = QStringLiteral("Text3");
-const QString kOutputFolderKey = QStringLiteral("Output Folder");
-
 // Selects or clears one button of an exclusive pair. Clearing needs the pair open for a
 // moment: a stored False for both choices selects neither.
 void setChoice(QButtonGroup* group, QAbstractButton* button, bool selected) {
@@ -54,7 +48,9 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWid
     , m_run(*this, dialogs)
     , m_scan(dialogs) {
     createControls();
+    describeControls();
     registerPointerAreas();
+    m_list->setBusyQuery([this] { return refusesListChanges(); });
     connectHandlers();
     Form_Load();
 }
@@ -117,6 +113,8 @@ void Form1::ApplySkin() {
     for (QWidget* widget : painted) {
         QPalette colours = widget->palette();
         colours.setColor(widget->backgroundRole(), buttonFace);
+        // The caption goes with its background, or a dark scheme would leave it black on dark.
+        colours.setColor(widget->foregroundRole(), palette().color(QPalette::ButtonText));
         widget->setPalette(colours);
     }
     QFile file(skin.filePath());
@@ -127,33 +125,30 @@ void Form1::ApplySkin() {
 
 void Form1::SetApplicationTitle() {
     // The product name has no blank: there is no word to cut, so the title is the whole name.
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle(kProductName));
+    // It is set as the application name, which boxes without a title of their own show. A
+    // display name would do the same, but on Linux Qt appends a set display name to every
+    // window title, so the error report would no longer read exactly "Application Error".
+    QCoreApplication::setApplicationName(ApplicationTitle(kProductName));
 }
 
 void Form1::restoreChoices(ReportedProcedure& procedure) {
     procedure.run(136, [&] {
-        m_text1->setText(m_store.read(kOutputFolderKey, DefaultOutputFolder(DesktopFolder())));
+        m_text1->setText(
+            m_store.read(keys::OutputFolder.name, DefaultOutputFolder(DesktopFolder())));
     });
-    if (procedure.test(
-            138, [&] { return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 1; }))
+    if (procedure.test(138, [&] { return NumericValue(m_store.read(keys::Option)) == 1; }))
         procedure.run(140, [&] { m_option1->setChecked(true); });
-    else if (procedure.test(142, [&] {
-                 return NumericValue(m_store.read(kOptionKey, QStringLiteral("1"))) == 2;
-             }))
+    else if (procedure.test(142, [&] { return NumericValue(m_store.read(keys::Option)) == 2; }))
         procedure.run(144, [&] { m_option2->setChecked(true); });
     if (procedure.test(146, [&] { return m_option1->isChecked(); }))
         procedure.run(148, [&] { m_text3->setEnabled(false); });
     else if (procedure.test(150, [&] { return m_option2->isChecked(); }))
         procedure.run(152, [&] { m_text3->setEnabled(true); });
-    procedure.run(154, [&] { m_text3->setText(m_store.read(kText3Key, QStringLiteral("2"))); });
-    procedure.run(156, [&] {
-        setChoice(m_saveGroup, m_option3,
-                  ToBoolean(m_store.read(kOption3Key, QStringLiteral("1"))));
-    });
-    procedure.run(158, [&] {
-        setChoice(m_saveGroup, m_option4,
-                  ToBoolean(m_store.read(kOption4Key, QStringLiteral("0"))));
-    });
+    procedure.run(154, [&] { m_text3->setText(m_store.read(keys::Text3)); });
+    procedure.run(
+        156, [&] { setChoice(m_saveGroup, m_option3, ToBoolean(m_store.read(keys::Option3))); });
+    procedure.run(
+        158, [&] { setChoice(m_saveGroup, m_option4, ToBoolean(m_store.read(keys::Option4))); });
     if (procedure.test(160, [&] { return m_option3->isChecked(); }))
         procedure.run(162, [&] { m_frame2->setEnabled(true); });
     else
@@ -161,12 +156,12 @@ void Form1::restoreChoices(ReportedProcedure& procedure) {
 }
 
 void Form1::Option1_Click() {
-    m_store.write(kOptionKey, QStringLiteral("1"));
+    m_store.write(keys::Option, QStringLiteral("1"));
     applyFrequencyEnabling();
 }
 
 void Form1::Option2_Click() {
-    m_store.write(kOptionKey, QStringLiteral("2"));
+    m_store.write(keys::Option, QStringLiteral("2"));
     applyFrequencyEnabling();
 }
 
@@ -178,17 +173,17 @@ void Form1::applyFrequencyEnabling() {
 }
 
 void Form1::Option3_Click() {
-    m_store.write(kOption3Key, BooleanText(m_option3->isChecked()));
-    m_store.write(kOption4Key, BooleanText(m_option4->isChecked()));
+    m_store.write(keys::Option3, BooleanText(m_option3->isChecked()));
+    m_store.write(keys::Option4, BooleanText(m_option4->isChecked()));
     m_frame2->setEnabled(m_option3->isChecked());
 }
 
 void Form1::Text1_Change() {
-    m_store.write(kOutputFolderKey, m_text1->text());
+    m_store.write(keys::OutputFolder, m_text1->text());
 }
 
 void Form1::Text3_Change() {
-    m_store.write(kText3Key, m_text3->text());
+    m_store.write(keys::Text3, m_text3->text());
 }
 
 void Form1::Text3_LostFocus() {
@@ -212,14 +207,25 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool Form1::refusesListChanges() const {
+    return m_run.isSplitting() || m_pointer->isBusy();
+}
+
 void Form1::PushButton1_Click() {
+    // Loading yields to the window; during a split it is refused rather than run inside the
+    // split's own yield, where the list must not change.
+    if (m_run.isSplitting())
+        return;
     ReportedProcedure procedure(m_dialogs,
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton1_Click "));
     procedure.run(100, [&] {
         const SampleListAccess list{
             [this](const QString& path) { return ListContainsPath(*m_list, path); },
             [this](const QString& path) { m_list->appendRow(path); }};
-        AddSampleFiles(m_store, list, [] { QCoreApplication::processEvents(); });
+        {
+            const BusyHold busy(*m_pointer);
+            AddSampleFiles(m_store, list, [] { QCoreApplication::processEvents(); });
+        }
         // Asked also when nothing was added; not once the window has been closed meanwhile.
         if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
             m_dialogs.openFolder(SamplesFolder(m_dataFolders));
@@ -232,16 +238,19 @@ ScanServices Form1::scanServices() {
 }
 
 void Form1::PushButton8_Click() {
+    // The scan yields to the window; during a split it is refused (see PushButton1_Click).
+    if (m_run.isSplitting())
+        return;
     ReportedProcedure procedure(m_dialogs, kAddAllLocation);
     QString lastFolder;
-    procedure.run(100, [&] { lastFolder = m_store.read(kLastFolderKey); });
+    procedure.run(100, [&] { lastFolder = m_store.read(keys::LastFolder); });
     QString chosen;
     procedure.run(102,
                   [&] { chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, lastFolder); });
     if (procedure.test(104, [&] { return chosen.isEmpty(); }))
         return;
-    procedure.run(106, [&] { m_store.write(kLastFolderKey, chosen); });
-    procedure.run(108, [&] { m_pointer->setMode(WindowPointer::Busy); });
+    procedure.run(106, [&] { m_store.write(keys::LastFolder, chosen); });
+    procedure.run(108, [&] { m_pointer->holdBusy(); });
     QStringList rows;
     procedure.run(110, [&] {
         const ScanServices services = scanServices();
@@ -252,10 +261,13 @@ void Form1::PushButton8_Click() {
     });
     for (const QString& row : std::as_const(rows))
         procedure.run(140, [&] { m_list->appendRow(row); });
-    procedure.run(144, [&] { m_pointer->setMode(WindowPointer::Default); });
+    procedure.run(144, [&] { m_pointer->releaseBusy(); });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    // A dropped folder is scanned; during a split the drop is refused (see PushButton1_Click).
+    if (m_run.isSplitting())
+        return;
     // No busy pointer and no report of its own: the folder scan reports what it reports, and a
     // folder whose files cannot be listed adds nothing.
     AddDroppedPaths(
@@ -267,15 +279,12 @@ void Form1::PushButton2_Click() {
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton2_Click "));
     QString chosen;
     procedure.run(100, [&] {
-        chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, m_store.read(kLastFolderDotKey));
+        chosen = m_dialogs.browseForFolder(kPleaseSelectFolder, m_store.read(keys::LastFolderDot));
     });
     if (procedure.test(102, [&] { return chosen.isEmpty(); }))
         return;
-    procedure.run(104, [&] { m_store.write(kLastFolderDotKey, chosen); });
-    if (procedure.test(106, [&] { return !chosen.endsWith(platformSeparator()); }))
-        procedure.run(108, [&] { m_text1->setText(chosen + platformSeparator()); });
-    else
-        procedure.run(110, [&] { m_text1->setText(chosen); });
+    procedure.run(104, [&] { m_store.write(keys::LastFolderDot, chosen); });
+    procedure.run(106, [&] { m_text1->setText(OutputFolderFromChoice(chosen)); });
 }
 
 void Form1::PushButton3_Click() {
@@ -301,15 +310,16 @@ void Form1::PushButton7_Click() {
     });
     // Cancel gives nothing; the dialog gives full paths, one or several, in its order.
     const int statement = chosen.size() == 1 ? 122 : 140;
-    for (const QString& path : std::as_const(chosen))
+    AddChosenFiles(chosen, [&](const QString& path) {
         procedure.run(statement, [&] { m_list->appendRow(path); });
+    });
 }
 
 void Form1::PushButton9_Click() {
     ReportedProcedure procedure(m_dialogs,
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton9_Click "));
     procedure.run(100, [&] {
-        if (!m_pointer->isBusy())
+        if (!refusesListChanges())
             m_list->clearRows();
     });
 }
@@ -329,6 +339,17 @@ void Form1::closeEvent(QCloseEvent* event) {
     // A folder scan in progress runs out at once (see WindowScan).
     m_scan.setClosing(true);
     event->accept();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // Esc stops a split the way closing the window does (the open piece is closed, no "Done"),
+    // and the window stays open. Keys the focused control does not use arrive here.
+    if (event->key() == Qt::Key_Escape && m_run.isSplitting()) {
+        m_run.requestStop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -382,7 +403,13 @@ void Form1::setProgressCaption(const QString& caption) {
 }
 
 void Form1::setBusy(bool busy) {
-    m_pointer->setMode(busy ? WindowPointer::Busy : WindowPointer::Default);
+    if (busy == m_splitHoldsBusy)
+        return;
+    m_splitHoldsBusy = busy;
+    if (busy)
+        m_pointer->holdBusy();
+    else
+        m_pointer->releaseBusy();
 }
 
 } // namespace bw

@@ -24,7 +24,26 @@ class WindowPointer;
 // The main window. Its controls carry their design names; every choice is written to the
 // store the moment it changes and restored once, at start-up (Form_Load, run by the
 // constructor before the window is shown).
-class Form1 final : public QWidget, private SplitWindow {
+//
+// The design names, for finding one's way:
+//   ListView1     the list of input files          ProgressBar1  progress with its caption
+//   PushButton7   "Add JSON File(s)"               PushButton8   "Add All JSON File(s) In Folder"
+//   PushButton9   "Clear List"                     PushButton1   "Load Sample/Example Files"
+//   PushButton3   "?" help on the tag              PushButton4   "?" help on the split frequency
+//   PushButton2   "..." browse for the output folder
+//   PushButton10  "Start Splitting"
+//   Frame1 "Split By This Tag" holds Text2 (the tag) and PushButton3.
+//   Frame3 "Split frequency" holds Option1 (every tag), Option2 (every x-th tag), Text3 (x)
+//          and PushButton4.
+//   Frame5 "Save Option" holds Option3 "Save results to this folder:", Frame2 (Text1, the
+//          output folder, with PushButton2) and Option4 "Save results in folder of original
+//          file".
+// Handlers are named after their control and event (PushButton10_Click, Text3_LostFocus).
+// Handlers that report failures number their statements 100, 102, 104...; a failure is shown
+// with the procedure's location text and the number of the statement that failed, and the
+// handler goes on with the next statement (ReportedProcedure). The numbers are what a user's
+// screenshot of a report points at, so they stay fixed when the code around them changes.
+class Form1 final : public QWidget {
     Q_OBJECT
 public:
     // programFolder: the folder of the program, without a trailing separator; the examples
@@ -51,6 +70,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -71,21 +91,26 @@ private:
     void Text3_Change();
     void Text3_LostFocus();
     void applyFrequencyEnabling();
+    void describeControls();
+    // Rows stay as they are while long work runs: from the start of a split to its very end,
+    // and while the busy pointer shows.
+    bool refusesListChanges() const;
     ScanServices scanServices();
 
-    // SplitWindow: the run reads the controls at the moment it asks.
-    int fileCount() const override;
-    QString filePath(int row) const override;
-    QString tag() const override;
-    bool everyTag() const override;
-    bool everyXthTag() const override;
-    QString frequencyText() const override;
-    bool saveToFolder() const override;
-    bool saveBesideInput() const override;
-    QString outputFolder() const override;
-    void setProgress(double value) override;
-    void setProgressCaption(const QString& caption) override;
-    void setBusy(bool busy) override;
+    // What "Start Splitting" reads and shows, answered from the controls at the moment it asks.
+    friend class SplitRun;
+    int fileCount() const;
+    QString filePath(int row) const; // 1-based
+    QString tag() const;
+    bool everyTag() const;    // "Split at each tag (where x is 1)"
+    bool everyXthTag() const; // "Split every ... x tags where x is:"
+    QString frequencyText() const;
+    bool saveToFolder() const;    // "Save results to this folder:"
+    bool saveBesideInput() const; // "Save results in folder of original file"
+    QString outputFolder() const;
+    void setProgress(double value); // 0 to 100
+    void setProgressCaption(const QString& caption);
+    void setBusy(bool busy);
 
     Dialogs& m_dialogs;
     SettingsStore& m_store;
@@ -94,6 +119,7 @@ private:
     SplitRun m_run;
     WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;
+    bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
 
     FileListView* m_list = nullptr;
     QPushButton* m_pushButton1 = nullptr;

@@ -1,7 +1,7 @@
 // The controls of the main window, placed where the design puts them.
 #include "app/CaptionProgressBar.h"
 #include "app/Form1.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 
@@ -36,10 +36,15 @@ QFont designFont(qreal pointSize) {
     return font;
 }
 
-// Frames and option buttons are white in the design.
+// Frames and option buttons are white in the design. Their captions are made dark to match,
+// or a dark colour scheme would write them white on white. The text boxes and buttons inside a
+// frame draw their text in colours of their own (Text, ButtonText), so they keep the scheme's.
 template <typename Widget> Widget* white(Widget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(widget->backgroundRole(), Qt::white); // Button for option buttons
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::darkGray);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     return widget;
@@ -49,6 +54,9 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
                         int top, int width, int height) {
     auto* button = placed(new QPushButton(caption, parent), name, left, top, width, height);
     button->setFont(designFont(11.25));
+    // Enter and keypad Enter press the focused button, as Space does (outside a dialog a push
+    // button takes only Space unless it is an auto-default button).
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -123,6 +131,40 @@ void Form1::createControls() {
     m_saveGroup->addButton(m_option4);
     m_option1->setChecked(true);
     m_option3->setChecked(true);
+}
+
+// Names and descriptions for screen readers; a button's caption alone ("?", "...") says little.
+void Form1::describeControls() {
+    struct Description {
+        QWidget* widget;
+        const char* name;
+        const char* description;
+    };
+    const Description descriptions[] = {
+        {m_list, "Input files",
+         "The JSON files to split, one path a row. Delete or double-click removes the selected "
+         "row; drag rows to reorder them; drop files and folders here to add them."},
+        {m_text2, "Tag", "The key at whose lines the files are cut, for example firstName."},
+        {m_text3, "x", "How many tags go into each piece when splitting every x-th tag."},
+        {m_text1, "Output folder", "The folder the pieces are saved to."},
+        {m_pushButton7, "Add JSON File(s)", "Choose JSON files to add to the list."},
+        {m_pushButton8, "Add All JSON File(s) In Folder",
+         "Choose a folder; every JSON file in it and in the folders beneath it is added."},
+        {m_pushButton9, "Clear List", "Remove every file from the list."},
+        {m_pushButton1, "Load Sample/Example Files",
+         "Add the example files to the list and set the tag firstName."},
+        {m_pushButton3, "Help on the tag", "Explains the tag with an example."},
+        {m_pushButton4, "Help on the split frequency",
+         "Explains the split frequency with examples."},
+        {m_pushButton2, "Browse for the output folder",
+         "Choose the folder the pieces are saved to."},
+        {m_pushButton10, "Start Splitting",
+         "Cut every listed file into pieces at the tag. Esc stops a running split."},
+    };
+    for (const Description& entry : descriptions) {
+        entry.widget->setAccessibleName(QString::fromUtf8(entry.name));
+        entry.widget->setAccessibleDescription(QString::fromUtf8(entry.description));
+    }
 }
 
 // A page cut in two along a dashed line, drawn at the hicolor sizes (data/icons).

@@ -15,12 +15,6 @@ namespace {
 
 const QChar kListSeparator = QLatin1Char('|');
 
-void yieldTo(const Yield& yield) {
-    if (yield) {
-        yield();
-    }
-}
-
 // Walks the codes with the key, the key position starting over after its last code.
 template <typename Combine>
 QByteArray combineWithKey(const QByteArray& codes, const QByteArray& key, const Yield& yield,
@@ -40,11 +34,9 @@ QByteArray combineWithKey(const QByteArray& codes, const QByteArray& key, const 
     return out;
 }
 
-// The recorded paths, in recorded order. An absent setting reads as "False", which unscrambles
-// to no existing path.
+// The recorded paths, in recorded order. An absent setting names no file.
 QStringList recordedPaths(const SettingsStore& store, const Yield& yield) {
-    const QString plain =
-        UnscrambleText(store.read(kSnapshotKey, QStringLiteral("False")), kScrambleKey, yield);
+    const QString plain = UnscrambleText(store.read(keys::Snapshot), kScrambleKey, yield);
     if (plain.isEmpty()) {
         return {};
     }
@@ -86,12 +78,12 @@ void RecordSampleFiles(SettingsStore& store, const QString& samplesFolder,
     for (const QString& name : GetFilesInFolder(samplesFolder, kEveryFilePattern, fileSystem)) {
         paths.append(samplesFolder + QLatin1Char('/') + name);
     }
-    store.write(kSnapshotKey, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
+    store.write(keys::Snapshot, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
 }
 
 bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& samplesFolder,
                                    const FileSystem& fileSystem, const Yield& yield) {
-    if (!store.read(kSnapshotKey).isEmpty()) {
+    if (!store.read(keys::Snapshot).isEmpty()) {
         const QStringList recorded = recordedPaths(store, yield);
         if (std::any_of(recorded.begin(), recorded.end(), PathExists)) {
             return false;

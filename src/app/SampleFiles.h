@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Yield.h"
 #include "folders/FileSystem.h"
 
 #include <QByteArray>
@@ -12,13 +13,10 @@ namespace bw {
 class SettingsStore;
 
 inline const QString kScrambleKey = QStringLiteral("lanterns");
-inline const QString kSnapshotKey = QStringLiteral("Snapshot");
 inline const QString kOpenSamplesQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
 inline const QString kSampleTag = QStringLiteral("firstName");
-
-using Yield = std::function<void()>;
 
 // The examples folder: "Samples" in the first of the data folders that has one (see
 // DataFolders), or in the first data folder when none has.

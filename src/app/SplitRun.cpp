@@ -1,5 +1,6 @@
 #include "app/SplitRun.h"
 
+#include "app/Form1.h"
 #include "core/ErrorReport.h"
 #include "split/PathFunctions.h"
 #include "split/SplitChecks.h"
@@ -47,7 +48,7 @@ private:
     int m_fileCount;
 };
 
-SplitRun::SplitRun(SplitWindow& window, Dialogs& dialogs)
+SplitRun::SplitRun(Form1& window, Dialogs& dialogs)
     : m_window(window)
     , m_dialogs(dialogs) {}
 
@@ -58,18 +59,33 @@ void SplitRun::start() {
     m_stopRequested = false;
     ReportedProcedure procedure(m_dialogs, kLocation);
 
-    // x is taken once per run. It is needed by the checks, which refuse an unusable x.
-    std::optional<std::int64_t> x;
-    if (procedure.test(110, [&] { return m_window.everyTag(); }))
-        procedure.run(112, [&] { x = 1; });
-    else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
-        procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
-
+    // The checks in their order, each its own statement; only the first that fails is shown.
     std::optional<QString> failedCheck;
     procedure.run(104, [&] {
-        failedCheck = FirstFailedCheck(m_window.fileCount(), m_window.saveBesideInput(),
-                                       m_window.outputFolder(), m_window.tag(), x);
+        if (m_window.fileCount() <= 0)
+            failedCheck = kNoFilesMessage;
     });
+    if (!failedCheck)
+        procedure.run(106, [&] {
+            if (!m_window.saveBesideInput() && !FolderExists(m_window.outputFolder()))
+                failedCheck = kNoFolderMessage;
+        });
+    if (!failedCheck)
+        procedure.run(108, [&] {
+            if (m_window.tag().isEmpty())
+                failedCheck = kNoTagMessage;
+        });
+    // Then x, taken once per run; a text that gives no usable x (none from 1 to 2147483647, or
+    // neither frequency choice selected) is refused after the three checks.
+    std::optional<std::int64_t> x;
+    if (!failedCheck) {
+        if (procedure.test(110, [&] { return m_window.everyTag(); }))
+            procedure.run(112, [&] { x = 1; });
+        else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
+            procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
+        if (!x)
+            failedCheck = kBadFrequencyMessage;
+    }
     if (failedCheck)
         m_dialogs.message(*failedCheck);
     else
@@ -80,6 +96,7 @@ void SplitRun::start() {
 void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
     int count = 0;
     procedure.run(118, [&] { count = m_window.fileCount(); });
+    m_sinceYield.invalidate(); // the first file is always shown
     bool stopped = false;
     for (int i = 1; i <= count && !stopped; ++i) {
         // Rows removed during the run end it at the rows that are left.
@@ -87,15 +104,22 @@ void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
             break;
         QString path;
         procedure.run(120, [&] { path = m_window.filePath(i); });
-        // The bar grows through each file and reaches 100 with the last one.
-        procedure.run(122, [&] { m_window.setProgress((i - 1) * 100.0 / count); });
-        procedure.run(124, [&] {
-            m_window.setProgressCaption(QStringLiteral("Processing: ") + GetFileName(path));
-        });
-        procedure.run(126, [&] { stopped = !yieldToWindow(); });
-        if (stopped)
+        // Only a turn of the event loop shows the bar and caption, so with many small files
+        // they are set when one is due (every few milliseconds), not for every file.
+        if (dueForYield()) {
+            // The bar grows through each file and reaches 100 with the last one.
+            procedure.run(122, [&] { m_window.setProgress((i - 1) * 100.0 / count); });
+            procedure.run(124, [&] {
+                m_window.setProgressCaption(QStringLiteral("Processing: ") + GetFileName(path));
+            });
+            procedure.run(126, [&] { stopped = !yieldToWindow(); });
+            if (stopped)
+                break;
+            procedure.run(128, [&] { m_window.setBusy(true); });
+        } else if (m_stopRequested) {
+            stopped = true;
             break;
-        procedure.run(128, [&] { m_window.setBusy(true); });
+        }
         PieceControls controls(*this, procedure, i, count);
         procedure.run(130, [&] { stopped = CutFile(path, x, controls).stopped; });
     }

@@ -8,31 +8,16 @@
 
 namespace bw {
 
-// What a split run reads from the window and shows in it. The window answers from its
-// controls at the moment of each call, so a change made during a run takes effect at once.
-class SplitWindow {
-public:
-    virtual ~SplitWindow() = default;
-    virtual int fileCount() const = 0;
-    virtual QString filePath(int row) const = 0; // 1-based
-    virtual QString tag() const = 0;
-    virtual bool everyTag() const = 0;    // "Split at each tag (where x is 1)"
-    virtual bool everyXthTag() const = 0; // "Split every ... x tags where x is:"
-    virtual QString frequencyText() const = 0;
-    virtual bool saveToFolder() const = 0;    // "Save results to this folder:"
-    virtual bool saveBesideInput() const = 0; // "Save results in folder of original file"
-    virtual QString outputFolder() const = 0;
-    virtual void setProgress(double value) = 0; // 0 to 100
-    virtual void setProgressCaption(const QString& caption) = 0;
-    virtual void setBusy(bool busy) = 0;
-};
+class Form1;
 
 // "Start Splitting": the checks, then every listed file cut into its pieces, with progress,
 // the busy pointer and the error report. Runs on the window's thread and lets the window
-// process its events at every file and, at most every few milliseconds, between pieces.
+// process its events at every file and, at most every few milliseconds, between pieces. It
+// reads the window's controls at the moment it needs them, so a change made during a run takes
+// effect at once.
 class SplitRun final {
 public:
-    SplitRun(SplitWindow& window, Dialogs& dialogs);
+    SplitRun(Form1& window, Dialogs& dialogs);
 
     // Does nothing while a run is in progress.
     void start();
@@ -55,7 +40,7 @@ private:
     // Lets the window process its pending events. False once a stop was requested.
     bool yieldToWindow();
 
-    SplitWindow& m_window;
+    Form1& m_window;
     Dialogs& m_dialogs;
     bool m_isSplitting = false;
     bool m_stopRequested = false;

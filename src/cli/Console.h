@@ -18,6 +18,8 @@ public:
     void error(const QString& text);
     // A usage error: what was wrong, then where to find help.
     void usageError(const QString& text);
+    // True when standard error is a terminal, where status and progress are shown.
+    bool watched() const { return m_errIsTerminal; }
     // A line for a person watching; only when standard error is a terminal.
     void status(const QString& text);
     // Rewrites one progress line in place; only on a terminal, about ten times a second.

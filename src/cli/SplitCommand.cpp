@@ -93,7 +93,7 @@ public:
         return m_base;
     }
     bool yield(double fractionOfFile) override {
-        if (!m_settings.quiet)
+        if (!m_label.isEmpty())
             m_command.m_console.progress(m_label, fractionOfFile);
         return !m_command.stopRequested();
     }
@@ -218,12 +218,16 @@ int SplitCommand::splitAll(const Settings& settings) {
 
 bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
                             qsizetype total) {
-    const QString name = input.standardInput ? input.path : GetFileName(input.path);
-    if (!settings.quiet)
+    // The status line and the progress label are built only when standard error shows them;
+    // a folder of thousands of small inputs would otherwise format them for nobody.
+    QString label; // empty: no progress shown
+    if (!settings.quiet && m_console.watched()) {
+        const QString name = input.standardInput ? input.path : GetFileName(input.path);
         m_console.status(QStringLiteral("Processing: ") + name);
+        label = QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name);
+    }
 
-    Controls controls(*this, settings, input,
-                      QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name));
+    Controls controls(*this, settings, input, label);
     const CutOutcome outcome = CutFile(input.enginePath, settings.x, controls);
     m_console.clearProgress();
 

@@ -69,8 +69,6 @@ public:
     }
 
     void report(int number, const QString& description);
-    int currentStatement() const { return m_current; }
-    const QString& location() const { return m_location; }
 
 private:
     static QString describe(const std::exception_ptr& failure);

@@ -38,8 +38,4 @@ void SettingsStore::write(const QString& key, const QString& text) {
     m_settings->sync(); // written the moment it changes, never at exit
 }
 
-QString SettingsStore::filePath() const {
-    return m_settings->fileName();
-}
-
 } // namespace bw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <QString>
 #include <memory>
 
@@ -26,7 +28,9 @@ public:
     // empty text reads back empty.
     QString read(const QString& key, const QString& defaultText = {}) const;
     void write(const QString& key, const QString& text);
-    QString filePath() const;
+    // The same by a key of the program's table, which brings its default.
+    QString read(const SettingKey& key) const { return read(key.name, key.defaultText); }
+    void write(const SettingKey& key, const QString& text) { write(key.name, text); }
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -1,11 +1,13 @@
 #include "filelist/FileListView.h"
 
+#include "core/Twips.h"
 #include "filelist/WindowPointer.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -15,8 +17,6 @@ namespace bw {
 
 namespace {
 
-// 15 twips to a pixel at 96 dpi.
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int kColumnTwips = 7000;
 
 } // namespace
@@ -57,7 +57,7 @@ void FileListView::setupColumn() {
 }
 
 void FileListView::setupColumnWidth() {
-    setColumnWidth(0, qRound(kColumnTwips / kTwipsPerPixel));
+    setColumnWidth(0, TwipsToPixels(kColumnTwips));
 }
 
 void FileListView::appendRow(const QString& path) {
@@ -181,11 +181,17 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     removeSelectedRow();
 }
 
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        removeSelectedRow();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (AcceptsDroppedFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event); // the same answer on entering as on every move
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {

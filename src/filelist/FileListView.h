@@ -43,7 +43,8 @@ public:
     void setPointer(WindowPointer* pointer);
     bool isBusy() const;
 
-    // The double-click: removes the selected row unless busy; nothing without rows or selection.
+    // The double-click and the Delete key: removes the selected row unless busy; nothing without
+    // rows or selection.
     void removeSelectedRow();
 
     bool dragActive() const { return m_dragActive; }
@@ -64,6 +65,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

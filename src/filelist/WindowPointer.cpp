@@ -30,6 +30,16 @@ void WindowPointer::setMode(Mode mode) {
     applyCursor();
 }
 
+void WindowPointer::holdBusy() {
+    if (m_busyHolds++ == 0)
+        setMode(Busy);
+}
+
+void WindowPointer::releaseBusy() {
+    if (m_busyHolds > 0 && --m_busyHolds == 0)
+        setMode(Default);
+}
+
 bool WindowPointer::loadHandImage(const QString& path) {
     m_hand = CursorFromImage(path, Qt::PointingHandCursor);
     if (m_mode == Hand)

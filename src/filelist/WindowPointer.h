@@ -34,6 +34,12 @@ public:
     void setMode(Mode mode);
     bool isBusy() const { return m_mode == Busy; }
 
+    // Long work (a split, a folder scan, loading the examples) holds the busy pointer while it
+    // runs. One may start inside another's yield, so the holds are counted: the pointer shows
+    // Default again only when the last hold is released.
+    void holdBusy();
+    void releaseBusy();
+
     // Replaces the hand image. False (and Qt's pointing hand from then on) when the file does
     // not load.
     bool loadHandImage(const QString& path);
@@ -54,9 +60,25 @@ private:
 
     QWidget* m_window;
     Mode m_mode = Default;
+    int m_busyHolds = 0;
     QCursor m_hand{Qt::PointingHandCursor};
     QSet<const QObject*> m_handWidgets;
     QSet<const QObject*> m_defaultWidgets;
+};
+
+// Holds the busy pointer for as long as it lives.
+class BusyHold final {
+public:
+    explicit BusyHold(WindowPointer& pointer)
+        : m_pointer(pointer) {
+        m_pointer.holdBusy();
+    }
+    ~BusyHold() { m_pointer.releaseBusy(); }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+private:
+    WindowPointer& m_pointer;
 };
 
 } // namespace bw

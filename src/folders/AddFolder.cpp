@@ -13,12 +13,6 @@ namespace {
 
 const QChar kSeparator = QLatin1Char('/');
 
-void yieldTo(const ScanServices& services) {
-    if (services.yield) {
-        services.yield();
-    }
-}
-
 // Looking a folder up fails when nothing is there, and when a file stands where the folder was
 // expected (its path as a folder is not found).
 PathInfo lookUpFolder(const FileSystem& fileSystem, const QString& folder) {
@@ -81,7 +75,7 @@ private:
         }
         std::optional<PathInfo> info;
         m_report.run(110, [&] { info = lookUpFolder(m_services.fileSystem, folder); });
-        m_report.run(112, [&] { yieldTo(m_services); });
+        m_report.run(112, [&] { yieldTo(m_services.yield); });
         const bool scannable = m_report.test(114, [&] {
             return isScannable(info ? *info : lookUpFolder(m_services.fileSystem, folder),
                                m_startingLevel);
@@ -98,7 +92,7 @@ private:
             return;
         }
         const PathInfo info = lookUpFolder(m_services.fileSystem, folder);
-        yieldTo(m_services);
+        yieldTo(m_services.yield);
         if (isScannable(info, m_startingLevel)) {
             listSubFolders(folder);
         }
@@ -110,7 +104,7 @@ private:
             if (!entry.isFolder) {
                 continue;
             }
-            yieldTo(m_services); // 118
+            yieldTo(m_services.yield); // 118
             if (acceptedSubFolderName(entry)) {
                 m_found.append(folder + entry.name + kSeparator); // 130, 132
             }
@@ -133,7 +127,7 @@ private:
 
     void appendScannableFound() {
         for (const QString& folder : std::as_const(m_found)) { // 150
-            m_report.run(152, [&] { yieldTo(m_services); });
+            m_report.run(152, [&] { yieldTo(m_services.yield); });
             const bool scannable = m_report.test(154, [&] {
                 return isScannable(lookUpFolder(m_services.fileSystem, folder), false);
             });
@@ -177,7 +171,7 @@ FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
     FileNameList names;
     for (const FolderEntry& entry : std::as_const(entries)) {
         if (!entry.isFolder && wildcard.match(entry.name).hasMatch() &&
-            FileExistsOnDisk(path + entry.name, fileSystem)) {
+            (entry.opensAsFile || FileExistsOnDisk(path + entry.name, fileSystem))) {
             names.append(entry.name);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "core/Yield.h"
 #include "folders/FileSystem.h"
 
 #include <QByteArray>
@@ -21,8 +22,6 @@ using FileNameList = QStringList;
 inline const QString kScanLocation =
     QStringLiteral("in Harrowby2021/08/31.AddFolder.GetSubDirectories2016 ");
 inline const QString kPleaseSelectFolder = QStringLiteral("Please select folder:");
-inline const QString kLastFolderKey = QStringLiteral("LastFolder");       // "Add All" button
-inline const QString kLastFolderDotKey = QStringLiteral("LastFolderDot"); // output folder "..."
 // "Add All JSON File(s) In Folder" reports a folder of the tree whose files cannot be listed
 // under its own location and this statement.
 inline const QString kAddAllLocation =
@@ -40,8 +39,8 @@ inline constexpr qsizetype kMaxPathBytes = 4096;
 struct ScanServices {
     const FileSystem& fileSystem;
     ErrorReportSink& reports;
-    QString applicationTitle;    // title of the scan's own error reports
-    std::function<void()> yield; // lets the window's event loop run; may be empty
+    QString applicationTitle; // title of the scan's own error reports
+    Yield yield;              // lets the window's event loop run; may be empty
 };
 
 // Extends folders by every folder beneath its entries, level by level in the file system's

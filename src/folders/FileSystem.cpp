@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,18 +27,23 @@ bool statIsFolder(const QByteArray& path) {
     return ::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode);
 }
 
-// Directory entries of unknown type, and links, need a stat of their own.
-void classify(const QByteArray& folder, const dirent& entry, FolderEntry& out) {
-    const QByteArray full = folder + '/' + out.encodedName;
+// Directory entries of unknown type, and links, need a stat of their own; the others are told
+// by the listing. A regular file opens when the folder can be searched (every folder above it
+// could be, or the folder would not have opened) and its path is not too long for the system.
+void classify(const QByteArray& folder, bool searchable, const dirent& entry, FolderEntry& out) {
     switch (entry.d_type) {
     case DT_DIR:
         out.isFolder = true;
         return;
+    case DT_REG:
+        out.opensAsFile = searchable && folder.size() + 1 + out.encodedName.size() < PATH_MAX;
+        return;
     case DT_LNK:
         out.isLink = true;
-        out.isFolder = statIsFolder(full);
+        out.isFolder = statIsFolder(folder + '/' + out.encodedName);
         return;
     case DT_UNKNOWN: {
+        const QByteArray full = folder + '/' + out.encodedName;
         struct stat self {};
         if (::lstat(full.constData(), &self) != 0) {
             return;
@@ -102,6 +108,8 @@ QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
         throw FileSystemFailure(errno);
     }
     const DirCloser closer(dir);
+    // One check for the whole folder instead of an open test for each of its files.
+    const bool searchable = ::faccessat(::dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
     QList<FolderEntry> entries;
     for (;;) {
         errno = 0;
@@ -115,7 +123,7 @@ QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
         FolderEntry out;
         out.encodedName = QByteArray(entry->d_name);
         out.name = QFile::decodeName(out.encodedName);
-        classify(encoded, *entry, out);
+        classify(encoded, searchable, *entry, out);
         entries.append(out);
     }
 }

@@ -38,6 +38,9 @@ struct FolderEntry {
     QString name;           // decoded for display and for forming paths
     bool isFolder = false;  // a folder, or a symbolic link that leads to one
     bool isLink = false;
+    // The listing alone tells that this is a regular file that opens (see opensAsFile), so no
+    // call of its own is needed; false when it does not tell (links, unknown types).
+    bool opensAsFile = false;
 };
 
 // The file-system calls of the folder scan and the file listing. The scan reaches the disk only

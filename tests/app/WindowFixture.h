@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingDialogs.h"
+#include "TestSupport.h"
 #include "app/Form1.h"
 #include "core/SettingsStore.h"
 
@@ -58,17 +59,13 @@ struct WindowFixture {
         group->setExclusive(true);
     }
 
-    // Writes a file with the given bytes, making its folder.
+    // Writes a file below the temporary folder, making its folder.
     void writeFile(const QString& relative, const QByteArray& bytes) const {
-        const QString target = path(relative);
-        QDir().mkpath(QFileInfo(target).path());
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!bw::test::writeFile(path(relative), bytes))
             qFatal("cannot write a fixture file");
     }
     QByteArray readFile(const QString& relative) const {
-        QFile file(path(relative));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return bw::test::readFile(path(relative));
     }
 };
 
@@ -80,32 +77,8 @@ inline QStringList texts(std::initializer_list<const char*> literals) {
     return list;
 }
 
-// The example from the splitter's description: "[" line, three seven-line objects each with
-// a firstName line, "]" line; 23 lines in all.
-inline QByteArray peopleJson() {
-    QByteArray text = "[\r\n";
-    const char* names[] = {"John", "Anna", "Peter"};
-    for (int i = 0; i < 3; ++i) {
-        text += "  {\r\n";
-        text += "    \"firstName\": \"" + QByteArray(names[i]) + "\",\r\n";
-        text += "    \"lastName\": \"Smith\",\r\n";
-        text += "    \"isAlive\": true,\r\n";
-        text += "    \"age\": " + QByteArray::number(25 + i) + ",\r\n";
-        text += "    \"city\": \"Leeds\"\r\n";
-        text += i < 2 ? "  },\r\n" : "  }\r\n";
-    }
-    text += "]"; // the last line has no line break
-    return text;
-}
-
-// Lines first..last (0-based) of peopleJson(), wrapped as one piece.
-inline QByteArray peoplePiece(int first, int last) {
-    const QList<QByteArray> lines = peopleJson().split('\n');
-    QByteArray piece = "[\r\n{\r\n";
-    for (int i = first; i <= last; ++i)
-        piece += lines.at(i).chopped(1) + "\r\n"; // drop the CR left by the split
-    return piece + "}\r\n]";
-}
+using bw::test::peoplePiece;
+using bw::test::peopleText;
 
 // Runs the application's event loop until the code under test quits it. False when it had to
 // be stopped after timeoutMs, or did not end with status 0.

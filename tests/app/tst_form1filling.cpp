@@ -78,7 +78,7 @@ QString samplesFolder(const FillFixture& fill) {
 }
 
 QStringList splitSnapshot(const bw::SettingsStore& store) {
-    return bw::UnscrambleText(store.read(bw::kSnapshotKey), bw::kScrambleKey)
+    return bw::UnscrambleText(store.read(bw::keys::Snapshot.name), bw::kScrambleKey)
         .split(u'|', Qt::SkipEmptyParts);
 }
 } // namespace
@@ -184,10 +184,10 @@ private Q_SLOTS:
         const QStringList recorded = splitSnapshot(*fill.store);
         QCOMPARE(recorded, fill.inListingOrder(QStringLiteral("program/Samples"),
                                                texts({"one.json", "two.json"})));
-        const QString snapshot = fill.store->read(bw::kSnapshotKey);
+        const QString snapshot = fill.store->read(bw::keys::Snapshot.name);
         writeSamples(fill, texts({"three.json"}), "[]");
         fill.start();
-        QCOMPARE(fill.store->read(bw::kSnapshotKey), snapshot);
+        QCOMPARE(fill.store->read(bw::keys::Snapshot.name), snapshot);
         QVERIFY(fill.dialogs.reports.isEmpty());
     }
 

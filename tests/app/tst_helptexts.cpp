@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
-#include "core/ErrorReport.h"
 #include "app/HelpTexts.h"
+#include "core/ErrorReport.h"
 
 #include <QTest>
 

@@ -107,8 +107,8 @@ private Q_SLOTS:
         for (const QChar c : scrambled) {
             QVERIFY(c.unicode() >= 1 && c.unicode() <= 255);
         }
-        bw::SettingsStore(file).write(bw::kSnapshotKey, scrambled);
-        const QString stored = bw::SettingsStore(file).read(bw::kSnapshotKey);
+        bw::SettingsStore(file).write(bw::keys::Snapshot.name, scrambled);
+        const QString stored = bw::SettingsStore(file).read(bw::keys::Snapshot.name);
         QCOMPARE(stored, scrambled);
         QCOMPARE(bw::UnscrambleText(stored, bw::kScrambleKey), paths);
     }
@@ -120,8 +120,8 @@ private Q_SLOTS:
         }
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("s.conf"));
-        bw::SettingsStore(file).write(bw::kSnapshotKey, all);
-        QCOMPARE(bw::SettingsStore(file).read(bw::kSnapshotKey), all);
+        bw::SettingsStore(file).write(bw::keys::Snapshot.name, all);
+        QCOMPARE(bw::SettingsStore(file).read(bw::keys::Snapshot.name), all);
     }
 
     void recordsTheExamplesJoinedAndScrambled() {
@@ -130,7 +130,8 @@ private Q_SLOTS:
         install.addSample(QStringLiteral("b.json"));
         bw::RecordSampleFiles(install.store, install.samples());
         const QStringList recorded =
-            bw::UnscrambleText(install.store.read(bw::kSnapshotKey), bw::kScrambleKey).split(u'|');
+            bw::UnscrambleText(install.store.read(bw::keys::Snapshot.name), bw::kScrambleKey)
+                .split(u'|');
         QCOMPARE(recorded.size(), 2);
         QVERIFY(recorded.contains(install.sample(QStringLiteral("a.json"))));
         QVERIFY(recorded.contains(install.sample(QStringLiteral("b.json"))));
@@ -140,15 +141,15 @@ private Q_SLOTS:
         Install install;
         // No examples yet: the empty record makes the next start look again.
         QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
-        QCOMPARE(install.store.read(bw::kSnapshotKey, QStringLiteral("absent")), QString());
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name, QStringLiteral("absent")), QString());
         install.addSample(QStringLiteral("first.json"));
         QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
-        const QString snapshot = install.store.read(bw::kSnapshotKey);
+        const QString snapshot = install.store.read(bw::keys::Snapshot.name);
         QVERIFY(!snapshot.isEmpty());
         // Once recorded, a later example is never offered.
         install.addSample(QStringLiteral("later.json"));
         QVERIFY(!bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
-        QCOMPARE(install.store.read(bw::kSnapshotKey), snapshot);
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name), snapshot);
         QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 1);
         QCOMPARE(install.rows, QStringList{install.sample(QStringLiteral("first.json"))});
     }
@@ -176,12 +177,12 @@ private Q_SLOTS:
         install.addSample(QStringLiteral("kept.json"));
         install.addSample(QStringLiteral("deleted.json"));
         bw::RecordSampleFiles(install.store, install.samples());
-        const QString snapshot = install.store.read(bw::kSnapshotKey);
+        const QString snapshot = install.store.read(bw::keys::Snapshot.name);
         QVERIFY(QFile::remove(install.sample(QStringLiteral("deleted.json"))));
         const QString elsewhere = install.dir.filePath(QStringLiteral("elsewhere"));
         Install::addFile(elsewhere + QStringLiteral("/other.json"));
         QVERIFY(!bw::RecordSampleFilesIfUnrecorded(install.store, elsewhere));
-        QCOMPARE(install.store.read(bw::kSnapshotKey), snapshot);
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name), snapshot);
     }
 
     // Recorded paths that are all gone and no examples found now: the record is emptied, so
@@ -192,7 +193,7 @@ private Q_SLOTS:
         bw::RecordSampleFiles(install.store, install.samples());
         QVERIFY(QFile::remove(install.sample(QStringLiteral("a.json"))));
         QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
-        QCOMPARE(install.store.read(bw::kSnapshotKey, QStringLiteral("absent")), QString());
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name, QStringLiteral("absent")), QString());
     }
 
     void loadedTwiceWithoutDuplicates() {

@@ -16,8 +16,8 @@ struct RunFixture : WindowFixture {
     bw::Form1& form;
     RunFixture()
         : form(start()) {
-        writeFile(QStringLiteral("in/a.json"), peopleJson());
-        writeFile(QStringLiteral("in/b.json"), peopleJson());
+        writeFile(QStringLiteral("in/a.json"), peopleText("\r\n", false));
+        writeFile(QStringLiteral("in/b.json"), peopleText("\r\n", false));
         QDir().mkpath(path(QStringLiteral("out")));
         text("Text1")->setText(path(QStringLiteral("out")) + u'/');
         text("Text2")->setText(QStringLiteral("firstName"));

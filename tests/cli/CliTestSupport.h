@@ -2,6 +2,8 @@
 
 // What the black-box tests of brindlewick-split share: the worked example as a file, the
 // pieces it gives, and running the built program.
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,47 +16,19 @@
 
 namespace clitest {
 
-// The 23-line worked example: "[", three 7-line objects, "]". Tag lines are 2, 9 and 16.
-inline const QList<QByteArray> kPeopleLines = {
-    "[",
-    "  {",
-    "    \"firstName\": \"Ada\",",
-    "    \"lastName\": \"Byron\",",
-    "    \"isAlive\": false,",
-    "    \"age\": 36,",
-    "    \"city\": \"London\"",
-    "  },",
-    "  {",
-    "    \"firstName\": \"Grace\",",
-    "    \"lastName\": \"Hopper\",",
-    "    \"isAlive\": false,",
-    "    \"age\": 85,",
-    "    \"city\": \"Arlington\"",
-    "  },",
-    "  {",
-    "    \"firstName\": \"Edsger\",",
-    "    \"lastName\": \"Dijkstra\",",
-    "    \"isAlive\": false,",
-    "    \"age\": 72,",
-    "    \"city\": \"Nuenen\"",
-    "  }",
-    "]",
-};
+// The worked example, its pieces at x = 1, and whole-file reading and writing.
+using bw::test::kPeopleLines;
+using bw::test::kPeoplePieces;
+using bw::test::readFile;
+using bw::test::writeFile;
 
 inline QByteArray peopleFile() {
-    return kPeopleLines.join('\n') + '\n';
+    return bw::test::peopleText();
 }
-
-// A piece holding input lines first..last, with its fixed wrapping.
+// A piece holding example lines first..last.
 inline QByteArray piece(int first, int last) {
-    QByteArray bytes = "[\r\n{\r\n";
-    for (int i = first; i <= last; ++i)
-        bytes += kPeopleLines.at(i) + "\r\n";
-    return bytes + "}\r\n]";
+    return bw::test::peoplePiece(first, last);
 }
-
-// The three pieces of the worked example at x = 1.
-inline const QList<QByteArray> kPeoplePieces = {piece(2, 8), piece(9, 15), piece(16, 21)};
 
 struct Run {
     int exitCode = -1;
@@ -90,16 +64,6 @@ inline Run runSplit(const QStringList& arguments, const QString& workingDirector
     if (run.crashed)
         run.exitCode = -1;
     return run;
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 inline QStringList entries(const QString& folder) {

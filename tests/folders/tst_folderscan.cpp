@@ -295,6 +295,71 @@ private Q_SLOTS:
         QVERIFY(!bw::FileExistsOnDisk(QString()));
     }
 
+    // The listing tells a regular file from everything else without a call per entry; links
+    // and files of a folder that cannot be searched are left to the open test.
+    void listingTellsWhichFilesOpen() {
+        Tree tree;
+        tree.dirs({QStringLiteral("F/sub")});
+        tree.files({QStringLiteral("F/a.json")});
+        tree.link(QStringLiteral("F/linked.json"), tree.path(QStringLiteral("F/a.json")));
+        const auto opens = [&tree] {
+            QHash<QString, bool> result;
+            for (const bw::FolderEntry& entry :
+                 bw::PosixFileSystem().list(tree.path(QStringLiteral("F")))) {
+                result.insert(entry.name, entry.opensAsFile);
+            }
+            return result;
+        };
+        QHash<QString, bool> listed = opens();
+        QCOMPARE(listed.value(QStringLiteral("a.json")), true);
+        QCOMPARE(listed.value(QStringLiteral("linked.json")), false);
+        QCOMPARE(listed.value(QStringLiteral("sub")), false);
+        if (::geteuid() == 0) {
+            return; // the administrator searches every folder; the rest needs a plain account
+        }
+        // Readable but not searchable: the names are listed, yet none of the files opens.
+        QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("F")),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+        listed = opens();
+        QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("F")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(listed.value(QStringLiteral("a.json"), true), false);
+        QCOMPARE(bw::GetFilesInFolder(tree.path(QStringLiteral("F")), bw::kJsonPattern),
+                 tree.inListingOrder(QStringLiteral("F"),
+                                     {QStringLiteral("a.json"), QStringLiteral("linked.json")}));
+    }
+
+    // Only the entries that the listing leaves undecided get the open test.
+    void getFilesInFolderTestsOnlyUndecidedEntries() {
+        class ListedFileSystem final : public bw::FileSystem {
+        public:
+            bw::PathInfo lookUp(const QString&) const override { return {true, false}; }
+            QList<bw::FolderEntry> list(const QString&) const override {
+                return {entry("told.json", true), entry("opens.json", false),
+                        entry("refused.json", false)};
+            }
+            bool opensAsFile(const QString& path) const override {
+                asked.append(path);
+                return !path.endsWith(QStringLiteral("refused.json"));
+            }
+            mutable QStringList asked;
+
+        private:
+            static bw::FolderEntry entry(const char* name, bool opens) {
+                bw::FolderEntry e;
+                e.encodedName = name;
+                e.name = QString::fromLatin1(name);
+                e.opensAsFile = opens;
+                return e;
+            }
+        };
+        ListedFileSystem fileSystem;
+        QCOMPARE(bw::GetFilesInFolder(QStringLiteral("/F"), bw::kJsonPattern, fileSystem),
+                 (QStringList{QStringLiteral("told.json"), QStringLiteral("opens.json")}));
+        QCOMPARE(fileSystem.asked,
+                 (QStringList{QStringLiteral("/F/opens.json"), QStringLiteral("/F/refused.json")}));
+    }
+
     void treeFiles_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("inA");

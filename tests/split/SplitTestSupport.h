@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "split/PathFunctions.h"
 #include "split/TagSplitter.h"
 
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace bw::test {
-
-inline void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 // Answers like the command-line tool (pieces beside the input unless a folder is set) and
 // records what the cutting asked and reported.

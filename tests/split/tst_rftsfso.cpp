@@ -9,8 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using bw::TextEncoding;
-using bw::test::readBytes;
-using bw::test::writeBytes;
+using bw::test::readFile;
+using bw::test::writeFile;
 
 namespace {
 
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QFETCH(bool, utf8);
         QFETCH(int, markLength);
         const QString file = path(u"probe.json"_s);
-        writeBytes(file, bytes);
+        QVERIFY(writeFile(file, bytes));
         const bw::TextKind kind = bw::DetectUnicode(file);
         QCOMPARE(int(kind.encoding), encoding);
         QCOMPARE(kind.isUnicodeText, unicode);
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void utf8MarkAloneFails() {
         const QString file = path(u"markonly.json"_s);
-        writeBytes(file, "\xEF\xBB\xBF"_ba);
+        QVERIFY(writeFile(file, "\xEF\xBB\xBF"_ba));
         QVERIFY_THROWS_EXCEPTION(bw::Failure, bw::ReadFileLines(file));
     }
 
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
         const QString file = path(u"lines.json"_s);
-        writeBytes(file, bytes);
+        QVERIFY(writeFile(file, bytes));
         QCOMPARE(bw::ReadFileLines(file), lines);
     }
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
             bytes += line + breakBytes;
         bytes.chop(breakBytes.size());
         const QString file = path(u"chunks.json"_s);
-        writeBytes(file, bytes);
+        QVERIFY(writeFile(file, bytes));
 
         bw::ByteLineReader reader(file, bw::DetectUnicode(file));
         qsizetype index = 0;
@@ -200,9 +200,9 @@ private Q_SLOTS:
         const QString file = path(u"written.json"_s);
         QFile::remove(file);
         if (before != "<none>")
-            writeBytes(file, before);
+            QVERIFY(writeFile(file, before));
         bw::WriteTextToFile(text, file, mode, unicode);
-        QCOMPARE(readBytes(file), after);
+        QCOMPARE(readFile(file), after);
     }
 
     void writeIntoMissingFolderFails() {

@@ -10,46 +10,22 @@
 #include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
-using bw::test::readBytes;
+using bw::test::joinLines;
+using bw::test::kPeopleLines;
+using bw::test::pieceOf;
+using bw::test::readFile;
 using bw::test::RecordingControls;
-using bw::test::writeBytes;
+using bw::test::writeFile;
 using Lines = QList<QByteArray>;
 using Range = std::pair<int, int>; // first and last line of a piece
 using Ranges = QList<Range>;
 
 namespace {
 
-// A JSON array of three seven-line person objects: 23 lines, the tag firstName on 2, 9, 16.
-Lines people() {
-    Lines lines{"["_ba};
-    const char* names[] = {"Ann", "Bob", "Cy"};
-    for (int i = 0; i < 3; ++i) {
-        lines << "  {"_ba
-              << "    \"firstName\": \""_ba + names[i] + "\","_ba
-              << "    \"lastName\": \"Lee\","_ba
-              << "    \"age\": 4"_ba + QByteArray::number(i) + ","_ba
-              << "    \"city\": \"Oslo\","_ba
-              << "    \"zip\": \"0150\""_ba << (i < 2 ? "  },"_ba : "  }"_ba);
-    }
-    lines << "]"_ba;
-    return lines;
-}
-
-QByteArray joined(const Lines& lines, const QByteArray& lineBreak) {
-    QByteArray bytes;
-    for (const QByteArray& line : lines)
-        bytes += line + lineBreak;
-    return bytes;
-}
-
-QByteArray piece(const Lines& lines) {
-    return "[\r\n{\r\n"_ba + joined(lines, "\r\n"_ba) + "}\r\n]"_ba;
-}
-
 Lines pieceContents(const Lines& lines, const Ranges& ranges) {
     Lines pieces;
     for (const auto& [first, last] : ranges)
-        pieces << piece(lines.mid(first, last - first + 1));
+        pieces << pieceOf(lines.mid(first, last - first + 1));
     return pieces;
 }
 
@@ -88,7 +64,8 @@ class TestTagSplitter final : public QObject {
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString input(const QByteArray& bytes, const QString& name = u"people.json"_s) const {
         const QString file = path(name);
-        writeBytes(file, bytes);
+        if (!writeFile(file, bytes))
+            qFatal("cannot write fixture %s", qPrintable(file));
         return file;
     }
     // Every piece of base written so far, in number order.
@@ -96,7 +73,7 @@ class TestTagSplitter final : public QObject {
         Lines pieces;
         for (int n = 1; QFile::exists(path(base + u"_split"_s + QString::number(n) + u".json"_s));
              ++n)
-            pieces << readBytes(path(base + u"_split"_s + QString::number(n) + u".json"_s));
+            pieces << readFile(path(base + u"_split"_s + QString::number(n) + u".json"_s));
         return pieces;
     }
     QStringList allFiles() const {
@@ -133,11 +110,11 @@ private Q_SLOTS:
         QFETCH(QString, tag);
         QFETCH(qint64, x);
         QFETCH(Ranges, ranges);
-        const QString file = input(joined(people(), lineBreak));
+        const QString file = input(joinLines(kPeopleLines, lineBreak));
         RecordingControls controls(tag);
         const bw::CutOutcome outcome = bw::CutFile(file, x, controls);
 
-        const Lines expected = pieceContents(people(), ranges);
+        const Lines expected = pieceContents(kPeopleLines, ranges);
         QCOMPARE(writtenPieces(), expected);
         QCOMPARE(outcome.pieces, qint64(expected.size()));
         QVERIFY(!outcome.failed);
@@ -154,82 +131,85 @@ private Q_SLOTS:
         QTest::addColumn<Lines>("pieces");
         const QString t = u"firstName"_s;
         const QByteArray oneLine = R"([{"firstName":"Ann","age":4},{"firstName":"Bob"}])"_ba;
-        QTest::newRow("single line, x = 1") << oneLine << t << qint64(1) << Lines{piece({oneLine})};
-        QTest::newRow("single line, x = 5") << oneLine << t << qint64(5) << Lines{piece({oneLine})};
+        QTest::newRow("single line, x = 1")
+            << oneLine << t << qint64(1) << Lines{pieceOf({oneLine})};
+        QTest::newRow("single line, x = 5")
+            << oneLine << t << qint64(5) << Lines{pieceOf({oneLine})};
         QTest::newRow("empty file")
             << QByteArray() << t << qint64(1) << Lines{"[\r\n{\r\n\r\n}\r\n]"_ba};
         QTest::newRow("no colon: only the last line")
-            << "[\n{\n}\n]\n"_ba << t << qint64(1) << Lines{piece({"]"_ba})};
+            << "[\n{\n}\n]\n"_ba << t << qint64(1) << Lines{pieceOf({"]"_ba})};
         QTest::newRow("UTF-8 mark with LF ends is one line")
             << "\xEF\xBB\xBF[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba << t
             << qint64(1)
-            << Lines{piece({"[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba})};
+            << Lines{
+                   pieceOf({"[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba})};
         QTest::newRow("UTF-8 mark with CR LF ends")
             << "\xEF\xBB\xBF[\r\n\"firstName\": 1,\r\n\"firstName\": 2\r\n]\r\n"_ba << t
             << qint64(1)
-            << Lines{piece({"\"firstName\": 1,"_ba}), piece({"\"firstName\": 2"_ba, "]"_ba})};
+            << Lines{pieceOf({"\"firstName\": 1,"_ba}), pieceOf({"\"firstName\": 2"_ba, "]"_ba})};
         // Two tags within five lines, x = 1: every piece begins where the last one closed.
         const QByteArray close = "[\n\"firstName\": 1,\n\"firstName\": 2,\n\"a\": 3,\n"
                                  "\"firstName\": 4,\n\"b\": 5\n]\n"_ba;
         QTest::newRow("tags within five lines finish")
             << close << t << qint64(1)
-            << Lines{piece({"\"firstName\": 1,"_ba}),
-                     piece({"\"firstName\": 2,"_ba, "\"a\": 3,"_ba}),
-                     piece({"\"firstName\": 4,"_ba, "\"b\": 5"_ba})};
+            << Lines{pieceOf({"\"firstName\": 1,"_ba}),
+                     pieceOf({"\"firstName\": 2,"_ba, "\"a\": 3,"_ba}),
+                     pieceOf({"\"firstName\": 4,"_ba, "\"b\": 5"_ba})};
         QTest::newRow("x = 2, second tag near the close")
             << "[\n\"firstName\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n\"a\": 1,\n"
                "\"firstName\": 2,\n\"a\": 2,\n\"firstName\": 3,\n\"z\": 0\n]"_ba
             << t << qint64(2)
-            << Lines{
-                   piece({"\"firstName\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba,
-                          "\"a\": 1,"_ba, "\"a\": 1,"_ba, "\"firstName\": 2,"_ba, "\"a\": 2,"_ba}),
-                   piece({"\"firstName\": 3,"_ba, "\"z\": 0"_ba})};
+            << Lines{pieceOf({"\"firstName\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba,
+                              "\"a\": 1,"_ba, "\"a\": 1,"_ba, "\"a\": 1,"_ba,
+                              "\"firstName\": 2,"_ba, "\"a\": 2,"_ba}),
+                     pieceOf({"\"firstName\": 3,"_ba, "\"z\": 0"_ba})};
         QTest::newRow("tag on the last line is not written")
             << "[\n\"firstName\": 1\n\"firstName\": 2"_ba << t << qint64(1)
-            << Lines{piece({"\"firstName\": 1"_ba})};
+            << Lines{pieceOf({"\"firstName\": 1"_ba})};
         QTest::newRow("a line holding the pattern twice counts once")
             << "[\n{\"firstName\": 1, \"firstName\": 2}\n\"a\": 0\n{\"firstName\": 3}\n]"_ba << t
             << qint64(1)
-            << Lines{piece({"{\"firstName\": 1, \"firstName\": 2}"_ba, "\"a\": 0"_ba}),
-                     piece({"{\"firstName\": 3}"_ba})};
+            << Lines{pieceOf({"{\"firstName\": 1, \"firstName\": 2}"_ba, "\"a\": 0"_ba}),
+                     pieceOf({"{\"firstName\": 3}"_ba})};
         const QByteArray spaced = "[\n\"firstName\": 0,\n\"firstName\" : 1,\nfirstName: 2,\n"
                                   "\"FirstName\": 3,\n\"firstName \": 4,\n\"FIRSTNAME \": 5,\n"
                                   "\"z\": 0\n]"_ba;
         QTest::newRow("no space before the colon, bare word no match")
             << spaced << t << qint64(1)
-            << Lines{piece({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba}),
-                     piece({"\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba,
-                            "\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
+            << Lines{pieceOf({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba}),
+                     pieceOf({"\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba,
+                              "\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
         QTest::newRow("trailing space in the tag")
             << spaced << u"firstName "_s << qint64(1)
-            << Lines{piece({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba,
-                            "\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba}),
-                     piece({"\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
+            << Lines{pieceOf({"\"firstName\": 0,"_ba, "\"firstName\" : 1,"_ba, "firstName: 2,"_ba,
+                              "\"FirstName\": 3,"_ba, "\"firstName \": 4,"_ba}),
+                     pieceOf({"\"FIRSTNAME \": 5,"_ba, "\"z\": 0"_ba})};
         const QByteArray accents = "[\n\"pr\xC3\xA9nom\": 1,\n\"PR\xC3\x89NOM\": 2,\n"
                                    "\"PRENOM\": 3,\n]"_ba;
         QTest::newRow("letters beyond ASCII ignore case")
             << accents << u"prénom"_s << qint64(1)
-            << Lines{piece({"\"pr\xC3\xA9nom\": 1,"_ba}),
-                     piece({"\"PR\xC3\x89NOM\": 2,"_ba, "\"PRENOM\": 3,"_ba})};
+            << Lines{pieceOf({"\"pr\xC3\xA9nom\": 1,"_ba}),
+                     pieceOf({"\"PR\xC3\x89NOM\": 2,"_ba, "\"PRENOM\": 3,"_ba})};
         QTest::newRow("Kelvin sign folds to k")
             << "[\n\"k\": 0,\n\"\xE2\x84\xAA\": 1,\n]"_ba << u"K"_s << qint64(1)
-            << Lines{piece({"\"k\": 0,"_ba}), piece({"\"\xE2\x84\xAA\": 1,"_ba})};
+            << Lines{pieceOf({"\"k\": 0,"_ba}), pieceOf({"\"\xE2\x84\xAA\": 1,"_ba})};
         const QByteArray longLine = "\"firstName\": \"" + QByteArray(3 << 20, 'x') + "\"";
         QTest::newRow("line longer than the buffers")
-            << "[\n"_ba + longLine + "\n]"_ba << t << qint64(1) << Lines{piece({longLine})};
+            << "[\n"_ba + longLine + "\n]"_ba << t << qint64(1) << Lines{pieceOf({longLine})};
         QTest::newRow("tag holding a line break, LF ends")
             << "[\n\"a\nb\": 1,\n\"z\": 0\n]"_ba << u"a\nb"_s << qint64(1)
-            << Lines{piece({"b\": 1,"_ba, "\"z\": 0"_ba})};
+            << Lines{pieceOf({"b\": 1,"_ba, "\"z\": 0"_ba})};
         QTest::newRow("tag holding a line break, UTF-8 mark")
             << "\xEF\xBB\xBF[\r\n\"a\nb\": 1,\r\n\"c\": 0,\r\n\"A\nB\": 2,\r\n]\r\n"_ba << u"a\nb"_s
             << qint64(1)
-            << Lines{piece({"\"a\nb\": 1,"_ba, "\"c\": 0,"_ba}),
-                     piece({"\"A\nB\": 2,"_ba, "]"_ba})};
+            << Lines{pieceOf({"\"a\nb\": 1,"_ba, "\"c\": 0,"_ba}),
+                     pieceOf({"\"A\nB\": 2,"_ba, "]"_ba})};
         QTest::newRow("bytes pass through unchanged")
             << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
             << t << qint64(1)
-            << Lines{piece({"\"firstName\": \"\xFF\xC0\x80\","_ba, "\"a\": \"x\ry\","_ba}),
-                     piece({"\"firstName\": 2"_ba})};
+            << Lines{pieceOf({"\"firstName\": \"\xFF\xC0\x80\","_ba, "\"a\": \"x\ry\","_ba}),
+                     pieceOf({"\"firstName\": 2"_ba})};
     }
     // Lines without the tag go out in runs; these rows put a line that matters where a run or a
     // read chunk (1 MiB) ends, or beyond ASCII, or cut by a line break.
@@ -243,7 +223,8 @@ private Q_SLOTS:
             const qsizetype last = lines.size() - 2;
             const Ranges ranges = cutsThere ? Ranges{{1, int(middle) - 1}, {int(middle), int(last)}}
                                             : Ranges{{1, int(last)}};
-            QTest::newRow(name) << joined(lines, lineBreak) << tag << pieceContents(lines, ranges);
+            QTest::newRow(name) << joinLines(lines, lineBreak) << tag
+                                << pieceContents(lines, ranges);
         };
         // The tag on the first line and on `line` at offset: the second piece starts there.
         const auto tagRow = [&](const char* name, qint64 offset, const QByteArray& lineBreak,
@@ -251,7 +232,7 @@ private Q_SLOTS:
                                 const QString& tag = u"firstName"_s,
                                 const QByteArray& first = "\"firstName\": 0,"_ba) {
             const Lines lines = middleAt(offset, {line}, lineBreak, first);
-            QCOMPARE(joined(lines, lineBreak).indexOf(line), offset);
+            QCOMPARE(joinLines(lines, lineBreak).indexOf(line), offset);
             row(name, lines, lineBreak, tag, true, lines.indexOf(line));
         };
         tagRow("pattern across the chunk end by 1 byte", chunk - 1, "\n"_ba);
@@ -282,7 +263,7 @@ private Q_SLOTS:
         const Lines marked = middleAt(chunk - 10, {inner}, "\r\n"_ba);
         const int at = int(marked.indexOf(inner));
         QTest::newRow("UTF-8 mark, a LF inside the tag line across the chunk end")
-            << "\xEF\xBB\xBF"_ba + joined(marked, "\r\n"_ba) << u"firstName"_s
+            << "\xEF\xBB\xBF"_ba + joinLines(marked, "\r\n"_ba) << u"firstName"_s
             << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 1}});
         const Lines other = middleAt(500000, {"\"\xC5\xBF\": 1, \"\xE2\x84\xAA\": 2,"_ba}, "\n"_ba);
         row("\u017F and Kelvin sign, other tag", other, "\n"_ba, u"firstName"_s, false, 0);
@@ -348,7 +329,7 @@ private Q_SLOTS:
               << "\"z\": 0"_ba
               << "]"_ba;
         RecordingControls controls(u"PRÉnom"_s);
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome = bw::CutFile(input(joinLines(lines, "\n"_ba)), 1, controls);
         const int second = 150003;
         const int third = second + 150002;
         QCOMPARE(lines[third], "\"Pr\xC3\xA9nom\": 2,"_ba);
@@ -390,7 +371,7 @@ private Q_SLOTS:
             bw::WriteTextToFile(line + u"\r\n"_s, reference, 2, true);
         bw::WriteTextToFile(u"}\r\n"_s, reference, 2, true);
         bw::WriteTextToFile(u"]"_s, reference, 2, true);
-        QCOMPARE(readBytes(reference), expected[0]);
+        QCOMPARE(readFile(reference), expected[0]);
     }
 
     void plainInputAfterUnicodeInputIsPlain() {
@@ -398,8 +379,8 @@ private Q_SLOTS:
         QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         bw::CutFile(input(encoder.encode(u"\"firstName\": 1\n]"_s), u"wide.json"_s), 1, controls);
         bw::CutFile(input("\"firstName\": 1\n]"_ba, u"narrow.json"_s), 1, controls);
-        QCOMPARE(readBytes(path(u"wide_split1.json"_s)), utf16Piece({u"\"firstName\": 1"_s}));
-        QCOMPARE(readBytes(path(u"narrow_split1.json"_s)), piece({"\"firstName\": 1"_ba}));
+        QCOMPARE(readFile(path(u"wide_split1.json"_s)), utf16Piece({u"\"firstName\": 1"_s}));
+        QCOMPARE(readFile(path(u"narrow_split1.json"_s)), pieceOf({"\"firstName\": 1"_ba}));
     }
 
     void outputNames_data() {
@@ -413,7 +394,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, first);
         RecordingControls controls(u"firstName"_s);
-        QCOMPARE(bw::CutFile(input(joined(people(), "\n"_ba), name), 3, controls).pieces, 1);
+        QCOMPARE(bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba), name), 3, controls).pieces, 1);
         QCOMPARE(allFiles(), (QStringList{name, first}));
     }
 
@@ -423,10 +404,10 @@ private Q_SLOTS:
             lines << "{\"firstName\": " + QByteArray::number(i) + "},";
         lines << "]"_ba;
         RecordingControls controls(u"firstName"_s);
-        QCOMPARE(bw::CutFile(input(joined(lines, "\n"_ba), u"data.json"_s), 1, controls).pieces,
+        QCOMPARE(bw::CutFile(input(joinLines(lines, "\n"_ba), u"data.json"_s), 1, controls).pieces,
                  10);
-        QCOMPARE(readBytes(path(u"data_split9.json"_s)), piece({lines[9]}));
-        QCOMPARE(readBytes(path(u"data_split10.json"_s)), piece({lines[10]}));
+        QCOMPARE(readFile(path(u"data_split9.json"_s)), pieceOf({lines[9]}));
+        QCOMPARE(readFile(path(u"data_split10.json"_s)), pieceOf({lines[10]}));
         QVERIFY(!QFile::exists(path(u"data_split11.json"_s)));
         QVERIFY(!QFile::exists(path(u"data_split010.json"_s)));
     }
@@ -435,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
         RecordingControls controls(u"firstName"_s);
         controls.folder = path(u"out/"_s);
-        bw::CutFile(input(joined(people(), "\n"_ba)), 2, controls);
+        bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba)), 2, controls);
         QCOMPARE(QDir(path(u"out"_s)).entryList(QDir::Files, QDir::Name),
                  (QStringList{u"people_split1.json"_s, u"people_split2.json"_s}));
     }
@@ -447,10 +428,10 @@ private Q_SLOTS:
             lines << "\"firstName\": " + QByteArray::number(i) + ",";
         lines << "]"_ba;
         RecordingControls controls(u"firstName"_s);
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\r\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome = bw::CutFile(input(joinLines(lines, "\r\n"_ba)), 1, controls);
         QCOMPARE(outcome.pieces, 40000);
-        QCOMPARE(readBytes(path(u"people_split33000.json"_s)), piece({lines[33000]}));
-        QCOMPARE(readBytes(path(u"people_split40000.json"_s)), piece({lines[40000]}));
+        QCOMPARE(readFile(path(u"people_split33000.json"_s)), pieceOf({lines[33000]}));
+        QCOMPARE(readFile(path(u"people_split40000.json"_s)), pieceOf({lines[40000]}));
         QVERIFY(!QFile::exists(path(u"people_split40001.json"_s)));
     }
 
@@ -482,7 +463,8 @@ private Q_SLOTS:
     void uncreatablePieceSkipsTheRest() {
         RecordingControls controls(u"firstName"_s);
         controls.folder = path(u"no/such/folder"_s);
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome =
+            bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba)), 1, controls);
         QCOMPARE(controls.failures.size(), std::size_t(1));
         QCOMPARE(controls.failures[0].first, 148);
         QVERIFY(outcome.failed);
@@ -496,12 +478,13 @@ private Q_SLOTS:
             QSKIP("needs /dev/full");
         QVERIFY(QFile::link(u"/dev/full"_s, path(u"people_split2.json"_s)));
         RecordingControls controls(u"firstName"_s);
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome =
+            bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba)), 1, controls);
         QCOMPARE(controls.failures.size(), std::size_t(1));
         QCOMPARE(controls.failures[0].first, 148);
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.pieces, 1);
-        QCOMPARE(readBytes(path(u"people_split1.json"_s)), pieceContents(people(), {{2, 8}})[0]);
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), pieceContents(kPeopleLines, {{2, 8}})[0]);
         QVERIFY(!QFile::exists(path(u"people_split3.json"_s)));
     }
 
@@ -526,8 +509,8 @@ private Q_SLOTS:
         QFETCH(int, fromEnd);
         QFETCH(int, limit);
         QFETCH(int, statement);
-        const QString file = input(joined(people(), "\n"_ba));
-        const qsizetype closeStart = pieceContents(people(), {{2, 21}})[0].size() - 4;
+        const QString file = input(joinLines(kPeopleLines, "\n"_ba));
+        const qsizetype closeStart = pieceContents(kPeopleLines, {{2, 21}})[0].size() - 4;
         const rlim_t allowed = rlim_t(fromEnd ? closeStart + limit : limit);
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -544,17 +527,18 @@ private Q_SLOTS:
         QCOMPARE(controls.failures[0].first, statement);
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.pieces, 0);
-        QCOMPARE(readBytes(path(u"people_split1.json"_s)).size(), qsizetype(allowed));
+        QCOMPARE(readFile(path(u"people_split1.json"_s)).size(), qsizetype(allowed));
     }
 
     void stopAtPieceStartLeavesTheRest() {
         RecordingControls controls(u"firstName"_s);
         controls.onYield = [](int number) { return number < 2; };
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome =
+            bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba)), 1, controls);
         QVERIFY(outcome.stopped);
         QVERIFY(!outcome.failed);
         QCOMPARE(outcome.pieces, 1);
-        QCOMPARE(writtenPieces(), pieceContents(people(), {{2, 8}}));
+        QCOMPARE(writtenPieces(), pieceContents(kPeopleLines, {{2, 8}}));
     }
 
     // A long piece gives the controls a turn part-way; stopping there closes it cleanly.
@@ -565,20 +549,20 @@ private Q_SLOTS:
         lines << "]"_ba;
         RecordingControls controls(u"firstName"_s);
         controls.onYield = [](int number) { return number < 2; };
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome = bw::CutFile(input(joinLines(lines, "\n"_ba)), 1, controls);
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.pieces, 1);
         QCOMPARE(controls.fractions.size(), std::size_t(2));
         QVERIFY(controls.fractions[1] > 0.0 && controls.fractions[1] < 1.0);
-        const QByteArray written = readBytes(path(u"people_split1.json"_s));
+        const QByteArray written = readFile(path(u"people_split1.json"_s));
         QVERIFY(written.startsWith("[\r\n{\r\n\"firstName\": 0,\r\n"));
         QVERIFY(written.endsWith(",\r\n}\r\n]"));
-        QVERIFY(written.size() < joined(lines, "\r\n"_ba).size());
+        QVERIFY(written.size() < joinLines(lines, "\r\n"_ba).size());
     }
 
     void progressRisesPieceByPiece() {
         RecordingControls controls(u"firstName"_s);
-        bw::CutFile(input(joined(people(), "\n"_ba)), 1, controls);
+        bw::CutFile(input(joinLines(kPeopleLines, "\n"_ba)), 1, controls);
         QCOMPARE(controls.fractions.size(), std::size_t(3));
         QVERIFY(std::is_sorted(controls.fractions.begin(), controls.fractions.end()));
         QVERIFY(controls.fractions.front() >= 0.0 && controls.fractions.back() < 1.0);
@@ -594,7 +578,7 @@ private Q_SLOTS:
                 controls.tagText = u"B"_s;
             return true;
         };
-        const bw::CutOutcome outcome = bw::CutFile(input(joined(lines, "\n"_ba)), 1, controls);
+        const bw::CutOutcome outcome = bw::CutFile(input(joinLines(lines, "\n"_ba)), 1, controls);
         QCOMPARE(writtenPieces(), pieceContents(lines, {{1, 2}, {3, 5}, {6, 6}}));
         QCOMPARE(outcome.pieces, 3);
         QCOMPARE(controls.tagReads, 1 + int(controls.fractions.size()));
@@ -602,7 +586,7 @@ private Q_SLOTS:
 
     void frequencyBelowOneWritesNothing() {
         RecordingControls controls(u"firstName"_s);
-        const QString file = input(joined(people(), "\n"_ba));
+        const QString file = input(joinLines(kPeopleLines, "\n"_ba));
         const bw::CutOutcome outcome = bw::CutFile(file, 0, controls);
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.pieces, 0);
