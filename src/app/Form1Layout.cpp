@@ -224,21 +224,12 @@ void Form1::describeControls() {
     }
 }
 
-// A page cut in two by a dashed line.
+// A page cut in two along a dashed line, drawn at the hicolor sizes (data/icons).
 QIcon Form1::programIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.5));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(6.5, 2.5, 19, 27));
-    painter.setPen(QPen(QColor(0x1a, 0x6f, 0xd6), 2, Qt::DashLine));
-    painter.drawLine(QPointF(2, 16), QPointF(30, 16));
-    painter.setPen(QPen(QColor(0x88, 0x99, 0xaa), 1.5));
-    for (const int y : {7, 11, 21, 25})
-        painter.drawLine(QPointF(10, y), QPointF(22, y));
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/brindlewick-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 void Form1::registerPointerAreas() {
