@@ -10,6 +10,9 @@
 #   BENCH_CRLF=1       generate CR LF line ends instead of LF
 #   BENCH_DIR          folder in which the temporary work folder is made (default: $TMPDIR or /tmp)
 #   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
+#   BENCH_WINDOW=0     leave out the window's batch (bench/window.sh), which builds its driver
+#   BENCH_CASES        only these cases, e.g. "R3" or "R0 M": R0 (with R1), R2, R3 (with the
+#                      window's batch), M, records; all when unset
 #
 # Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
 # started after sync so that no tool pays for the disk writes of the one before.
@@ -119,67 +122,87 @@ peak() {
         'BEGIN { printf "  %s: peak resident memory %.1f MiB  %s (target: under 64 MiB)\n", n, k / 1024, v }'
 }
 
+# wanted CASE: true when BENCH_CASES is unset or names CASE.
+wanted() { [ -z "${BENCH_CASES:-}" ] || [[ " $BENCH_CASES " == *" $1 "* ]]; }
+
 echo "brindlewick-split: $tool"
 echo "scale: $scale, line ends: $([ ${#gen_flags[@]} -gt 0 ] && echo 'CR LF' || echo LF)"
 
-n="$(records 2000000)"
-echo
-echo "R0, R1. $n records cut every 1000 tags, against dd bs=1M and split -l 7000"
-generate "$n" "$work/people.json"
-duel "brindlewick-split --every 1000" "dd bs=1M" \
-    -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
-    -- dd if="$work/people.json" of=copy bs=1M status=none
-expect_pieces $(((n + 999) / 1000))
-compare R0 "$ours" "$theirs" dd 1.6
-duel "brindlewick-split --every 1000" "split -l 7000" \
-    -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
-    -- split -l 7000 "$work/people.json"
-compare R1 "$ours" "$theirs" split
-rm -f "$work/people.json"
-
-n="$(records 100000)"
-echo
-echo "R2. $n records cut at every tag, against csplit"
-generate "$n" "$work/people.json"
-duel "brindlewick-split" "csplit /\"firstName\":/ {*}" \
-    -- "$tool" --quiet --tag firstName --out . "$work/people.json" \
-    -- csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
-expect_pieces "$n"
-compare R2 "$ours" "$theirs" csplit
-rm -f "$work/people.json"
-
-n="$(records 3000)"
-echo
-echo "R3. $n inputs of one record each in one folder, against cp -r"
-python3 "$root/bench/gen_people.py" "$n" "$work/many" --files "${gen_flags[@]}"
-duel "brindlewick-split FOLDER" "cp -r FOLDER" \
-    -- "$tool" --quiet --tag firstName --out . "$work/many" \
-    -- cp -r "$work/many" copy
-expect_pieces "$n"
-compare R3 "$ours" "$theirs" "cp -r" 2.0
-rm -rf "$work/many"
-
-echo
-echo "M. Peak memory"
-n="$(records 6700000)"
-generate "$n" "$work/people.json"
-peak "$n records, every 1000 tags" \
-    "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json"
-rm -f "$work/people.json"
-n="$(records 2000000)"
-python3 "$root/bench/gen_people.py" "$n" "$work/marked.json" --bom "${gen_flags[@]}"
-peak "$n records behind the UTF-8 mark" \
-    "$tool" --quiet --tag firstName --every 1000 --out . "$work/marked.json"
-rm -f "$work/marked.json"
-n="$(records 1000000000)"
-python3 "$root/bench/gen_people.py" "$n" "$work/line.json" --long-line
-peak "one line of $n bytes" "$tool" --quiet --tag firstName --out . "$work/line.json"
-rm -f "$work/line.json"
-
-# Record mode has its own cases and targets.
-if [ -x "$root/bench/records.sh" ]; then
+if wanted R0; then
+    n="$(records 2000000)"
     echo
-    BRINDLEWICK_SPLIT="$tool" "$root/bench/records.sh" || failures=$((failures + 1))
+    echo "R0, R1. $n records cut every 1000 tags, against dd bs=1M and split -l 7000"
+    generate "$n" "$work/people.json"
+    duel "brindlewick-split --every 1000" "dd bs=1M" \
+        -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+        -- dd if="$work/people.json" of=copy bs=1M status=none
+    expect_pieces $(((n + 999) / 1000))
+    compare R0 "$ours" "$theirs" dd 1.6
+    duel "brindlewick-split --every 1000" "split -l 7000" \
+        -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+        -- split -l 7000 "$work/people.json"
+    compare R1 "$ours" "$theirs" split
+    rm -f "$work/people.json"
+fi
+
+if wanted R2; then
+    n="$(records 100000)"
+    echo
+    echo "R2. $n records cut at every tag, against csplit"
+    generate "$n" "$work/people.json"
+    duel "brindlewick-split" "csplit /\"firstName\":/ {*}" \
+        -- "$tool" --quiet --tag firstName --out . "$work/people.json" \
+        -- csplit -s -z -n 6 "$work/people.json" '/"firstName":/' '{*}'
+    expect_pieces "$n"
+    compare R2 "$ours" "$theirs" csplit
+    rm -f "$work/people.json"
+fi
+
+if wanted R3; then
+    n="$(records 3000)"
+    echo
+    echo "R3. $n inputs of one record each in one folder, against cp -r"
+    python3 "$root/bench/gen_people.py" "$n" "$work/many" --files "${gen_flags[@]}"
+    duel "brindlewick-split FOLDER" "cp -r FOLDER" \
+        -- "$tool" --quiet --tag firstName --out . "$work/many" \
+        -- cp -r "$work/many" copy
+    expect_pieces "$n"
+    compare R3 "$ours" "$theirs" "cp -r" 2.0
+    rm -rf "$work/many"
+
+    # The same batch in the window, against this tool (BENCH_WINDOW=0 leaves it out).
+    if [ "${BENCH_WINDOW:-1}" != 0 ]; then
+        echo
+        BRINDLEWICK_SPLIT="$tool" BENCH_SCALE="$scale" "$root/bench/window.sh" ||
+            failures=$((failures + 1))
+    fi
+fi
+
+if wanted M; then
+    echo
+    echo "M. Peak memory"
+    n="$(records 6700000)"
+    generate "$n" "$work/people.json"
+    peak "$n records, every 1000 tags" \
+        "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json"
+    rm -f "$work/people.json"
+    n="$(records 2000000)"
+    python3 "$root/bench/gen_people.py" "$n" "$work/marked.json" --bom "${gen_flags[@]}"
+    peak "$n records behind the UTF-8 mark" \
+        "$tool" --quiet --tag firstName --every 1000 --out . "$work/marked.json"
+    rm -f "$work/marked.json"
+    n="$(records 1000000000)"
+    python3 "$root/bench/gen_people.py" "$n" "$work/line.json" --long-line
+    peak "one line of $n bytes" "$tool" --quiet --tag firstName --out . "$work/line.json"
+    rm -f "$work/line.json"
+fi
+
+if wanted records; then
+    # Record mode has its own cases and targets.
+    if [ -x "$root/bench/records.sh" ]; then
+        echo
+        BRINDLEWICK_SPLIT="$tool" "$root/bench/records.sh" || failures=$((failures + 1))
+    fi
 fi
 
 echo

@@ -9,10 +9,11 @@
 #
 # Environment:
 #   BENCH_SCALE                factor for the number of inputs (default 1)
+#   BENCH_CRLF=1               generate CR LF line ends instead of LF
 #   BENCH_DIR                  folder in which the temporary work folder is made
 #   BRINDLEWICK_SPLIT          the command-line tool to measure
 #   BRINDLEWICK_WINDOW_BATCH   the window driver (bench/window/WindowBatch.cpp) to measure
-# Without the last two, the default preset's build folder is configured and both are built.
+# Whichever of the last two is unset is built in the default preset's build folder.
 #
 # The window is the real Form1 on the offscreen platform, driven by brindlewick-window-batch:
 # its time runs from the click on "Start Splitting" to the end of the run ("Done"), as the user
@@ -23,19 +24,22 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scale="${BENCH_SCALE:-1}"
 target=1.5
+gen_flags=()
+[ "${BENCH_CRLF:-0}" = 1 ] && gen_flags+=(--crlf)
 
-if [ -n "${BRINDLEWICK_SPLIT:-}" ] && [ -n "${BRINDLEWICK_WINDOW_BATCH:-}" ]; then
-    tool="$(realpath "$BRINDLEWICK_SPLIT")"
-    driver="$(realpath "$BRINDLEWICK_WINDOW_BATCH")"
-else
-    (cd "$root" && cmake --preset default >/dev/null &&
-        ninja -C build brindlewick-split brindlewick-window-batch >/dev/null)
-    tool="$root/build/bin/brindlewick-split"
-    driver="$root/build/bin/brindlewick-window-batch"
+tool="${BRINDLEWICK_SPLIT:-$root/build/bin/brindlewick-split}"
+driver="${BRINDLEWICK_WINDOW_BATCH:-$root/build/bin/brindlewick-window-batch}"
+targets=()
+[ -n "${BRINDLEWICK_SPLIT:-}" ] || targets+=(brindlewick-split)
+[ -n "${BRINDLEWICK_WINDOW_BATCH:-}" ] || targets+=(brindlewick-window-batch)
+if [ ${#targets[@]} -gt 0 ]; then
+    (cd "$root" && cmake --preset default >/dev/null && ninja -C build "${targets[@]}" >/dev/null)
 fi
 for program in "$tool" "$driver"; do
     [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
 done
+tool="$(realpath "$tool")"
+driver="$(realpath "$driver")"
 
 parent="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 mkdir -p "$parent"
@@ -46,7 +50,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 n="$(python3 -c "import sys; print(max(1, round(3000 * float(sys.argv[1]))))" "$scale")"
-python3 "$root/bench/gen_people.py" "$n" "$work/many" --files
+python3 "$root/bench/gen_people.py" "$n" "$work/many" --files "${gen_flags[@]}"
 find "$work/many" -name '*.json' | sort >"$work/list"
 
 now_ns() { date +%s%N; }

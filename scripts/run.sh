@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds Brindlewick and starts its window; arguments are input files to list.
+# Builds the two programs (not the tests) and starts the window; arguments are input files to
+# list, relative to the folder this is called from.
 set -euo pipefail
+caller="$PWD"
 cd "$(dirname "$0")/.."
-scripts/build.sh default
+scripts/deps.sh
+cmake --preset default -DBRINDLEWICK_WERROR="${BRINDLEWICK_WERROR:-OFF}" >/dev/null
+cmake --build --preset default --target brindlewick brindlewick-split
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
 There is no display here, so the window cannot open.
@@ -12,4 +16,18 @@ The splitter also runs without a window, for example:
 MSG
     exit 1
 fi
-exec build/bin/brindlewick "$@"
+# Relative paths are the caller's. Options (--help, --version) pass as they are; after "--"
+# every argument is a file.
+files=()
+ended=false
+for arg in "$@"; do
+    if ! $ended && [[ "$arg" == -* ]]; then
+        [ "$arg" = -- ] && ended=true
+        files+=("$arg")
+    elif [[ "$arg" == /* ]]; then
+        files+=("$arg")
+    else
+        files+=("$caller/$arg")
+    fi
+done
+exec build/bin/brindlewick "${files[@]+"${files[@]}"}"

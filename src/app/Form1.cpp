@@ -4,6 +4,7 @@
 #include "app/ChoiceValues.h"
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
+#include "core/DataFolders.h"
 #include "core/SettingsStore.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
@@ -43,6 +44,7 @@ Form1::Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWid
     , m_dialogs(dialogs)
     , m_store(store)
     , m_programFolder(std::move(programFolder))
+    , m_dataFolders(DataFolders(m_programFolder))
     , m_run(*this, dialogs)
     , m_scan(dialogs) {
     createControls();
@@ -82,22 +84,24 @@ void Form1::Form_Load() {
     procedure.run(102, [&] { setWindowTitle(kProductName); });
     procedure.run(102, [&] { setWindowIcon(programIcon()); });
     procedure.run(102, [&] { SetApplicationTitle(); });
-    const QString handImage = m_programFolder + QStringLiteral("/HAND-M.CUR");
+    const QString handImage = FindDataPath(m_dataFolders, QStringLiteral("HAND-M.CUR"));
     if (procedure.test(104, [&] { return PathExists(handImage); }))
         procedure.run(106, [&] {
             if (!m_pointer->loadHandImage(handImage))
                 throw Failure(QStringLiteral("Invalid picture"));
         });
-    // The examples are recorded on the first start only: while "Snapshot" is empty. The window
-    // is not shown yet, so the scrambling has nothing to keep live and does not yield.
-    procedure.run(110, [&] { RecordSampleFilesIfUnrecorded(m_store, m_programFolder); });
+    // The examples are recorded on the first start, and again only once every recorded one is
+    // gone. The window is not shown yet, so the scrambling has nothing to keep live and does
+    // not yield.
+    procedure.run(110,
+                  [&] { RecordSampleFilesIfUnrecorded(m_store, SamplesFolder(m_dataFolders)); });
     procedure.run(132, [&] { m_list->setupColumn(); });
     procedure.run(134, [&] { m_list->setupColumnWidth(); });
     restoreChoices(procedure);
 }
 
 void Form1::ApplySkin() {
-    const QFileInfo skin(m_programFolder + QStringLiteral("/x/o.cjs"));
+    const QFileInfo skin(FindDataPath(m_dataFolders, QStringLiteral("x/o.cjs")));
     // Only an ordinary file counts: no folder, no hidden file.
     if (!skin.isFile() || skin.isHidden())
         return;
@@ -224,7 +228,7 @@ void Form1::PushButton1_Click() {
         }
         // Asked also when nothing was added; not once the window has been closed meanwhile.
         if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
-            m_dialogs.openFolder(SamplesFolder(m_programFolder));
+            m_dialogs.openFolder(SamplesFolder(m_dataFolders));
     });
     procedure.run(102, [&] { m_text2->setText(kSampleTag); });
 }

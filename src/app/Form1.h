@@ -4,6 +4,7 @@
 #include "app/SplitRun.h"
 #include "app/WindowScan.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -45,8 +46,9 @@ class WindowPointer;
 class Form1 final : public QWidget {
     Q_OBJECT
 public:
-    // programFolder: the folder of the program, without a trailing separator; the optional
-    // skin "x/o.cjs" and the pointer image "HAND-M.CUR" are looked for there.
+    // programFolder: the folder of the program, without a trailing separator; the examples
+    // "Samples", the optional skin "x/o.cjs" and the pointer image "HAND-M.CUR" are looked for
+    // there first, then in the data folders of an installed tree (DataFolders).
     Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -113,6 +115,7 @@ private:
     Dialogs& m_dialogs;
     SettingsStore& m_store;
     QString m_programFolder;
+    QStringList m_dataFolders;
     SplitRun m_run;
     WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;

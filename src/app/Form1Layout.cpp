@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 
 namespace bw {
 
@@ -47,9 +48,64 @@ template <typename Widget> Widget* white(Widget* widget) {
     palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::darkGray);
     widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
     return widget;
 }
+
+// A white frame that tells where its top border line runs.
+class Frame final : public QGroupBox {
+public:
+    explicit Frame(const QString& caption, QWidget* parent)
+        : QGroupBox(caption, parent) {
+        setAutoFillBackground(true);
+    }
+    // The first row below the top border line, in the frame's own coordinates. Styles place
+    // that line differently (some at the middle of the title, some below it) and do not say
+    // where, so it is found by drawing the frame alone and looking down its right-hand part,
+    // past the title and the rounded corner: the line starts at the first row that differs
+    // from the background above it and ends where the rows become even again.
+    int belowTopBorder() const {
+        if (m_belowTopBorder < 0) {
+            QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            const_cast<Frame*>(this)->render(&image, {}, {}, RenderFlags());
+            const int x = width() - 12;
+            const auto at = [&](int y) { return image.pixel(x, y); };
+            int y = 1;
+            while (y < height() - 1 && at(y) == at(0))
+                ++y;
+            while (y < height() - 1 && at(y) != at(y + 1))
+                ++y;
+            m_belowTopBorder = y < height() - 1 ? y : 0;
+        }
+        return m_belowTopBorder;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QGroupBox::showEvent(event);
+        m_belowTopBorder = -1; // found again on the first paint, the style may have changed
+    }
+
+private:
+    mutable int m_belowTopBorder = -1;
+};
+
+// An option button on a white frame. Its white ends where its caption ends and stays inside the
+// frame's border: the design places the first button of "Save Option" across the line that this
+// platform's frames draw below their title, and a full white box would hide that line.
+class WhiteOption final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QRect area(0, 0, qMin(width(), sizeHint().width()), height());
+        if (const auto* frame = dynamic_cast<const Frame*>(parentWidget()))
+            area.setTop(qMax(0, frame->belowTopBorder() - y()));
+        QPainter(this).fillRect(area, palette().color(backgroundRole()));
+        QRadioButton::paintEvent(event);
+    }
+};
 
 QPushButton* pushButton(QWidget* parent, const QString& name, const QString& caption, int left,
                         int top, int width, int height) {
@@ -63,12 +119,12 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
 
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                  int width, int height) {
-    return white(placed(new QGroupBox(caption, parent), name, left, top, width, height));
+    return white(placed(new Frame(caption, parent), name, left, top, width, height));
 }
 
 QRadioButton* option(QWidget* parent, const QString& name, const QString& caption, int left,
                      int top, int width, int height) {
-    return white(placed(new QRadioButton(caption, parent), name, left, top, width, height));
+    return white(placed(new WhiteOption(caption, parent), name, left, top, width, height));
 }
 } // namespace
 
@@ -168,21 +224,12 @@ void Form1::describeControls() {
     }
 }
 
-// A page cut in two by a dashed line.
+// A page cut in two along a dashed line, drawn at the hicolor sizes (data/icons).
 QIcon Form1::programIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.5));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(6.5, 2.5, 19, 27));
-    painter.setPen(QPen(QColor(0x1a, 0x6f, 0xd6), 2, Qt::DashLine));
-    painter.drawLine(QPointF(2, 16), QPointF(30, 16));
-    painter.setPen(QPen(QColor(0x88, 0x99, 0xaa), 1.5));
-    for (const int y : {7, 11, 21, 25})
-        painter.drawLine(QPointF(10, y), QPointF(22, y));
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/brindlewick-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 void Form1::registerPointerAreas() {

@@ -8,7 +8,8 @@
 namespace bw {
 
 // The real boxes and dialogs, modal over the main window. Boxes without a title of their own
-// carry the application title (QGuiApplication::applicationDisplayName, set at start-up).
+// carry the application title (the application name, which start-up sets; no display name is
+// set, so Qt appends nothing to any title).
 class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* owner = nullptr);

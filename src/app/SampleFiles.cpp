@@ -1,11 +1,13 @@
 #include "app/SampleFiles.h"
 
+#include "core/DataFolders.h"
 #include "core/SettingsStore.h"
 #include "folders/AddFolder.h"
 #include "split/PathFunctions.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
 
 namespace bw {
 
@@ -32,10 +34,19 @@ QByteArray combineWithKey(const QByteArray& codes, const QByteArray& key, const 
     return out;
 }
 
+// The recorded paths, in recorded order. An absent setting names no file.
+QStringList recordedPaths(const SettingsStore& store, const Yield& yield) {
+    const QString plain = UnscrambleText(store.read(keys::Snapshot), kScrambleKey, yield);
+    if (plain.isEmpty()) {
+        return {};
+    }
+    return plain.split(kListSeparator);
+}
+
 } // namespace
 
-QString SamplesFolder(const QString& programFolder) {
-    return programFolder + QStringLiteral("/Samples");
+QString SamplesFolder(const QStringList& dataFolders) {
+    return FindDataPath(dataFolders, QStringLiteral("Samples"));
 }
 
 QByteArray ScrambleCodes(const QByteArray& codes, const QByteArray& key, const Yield& yield) {
@@ -61,33 +72,30 @@ QString UnscrambleText(const QString& text, const QString& key, const Yield& yie
     return QString::fromUtf8(UnscrambleCodes(text.toLatin1(), key.toUtf8(), yield));
 }
 
-void RecordSampleFiles(SettingsStore& store, const QString& programFolder,
+void RecordSampleFiles(SettingsStore& store, const QString& samplesFolder,
                        const FileSystem& fileSystem, const Yield& yield) {
-    const QString folder = SamplesFolder(programFolder);
     QStringList paths;
-    for (const QString& name : GetFilesInFolder(folder, kEveryFilePattern, fileSystem)) {
-        paths.append(folder + QLatin1Char('/') + name);
+    for (const QString& name : GetFilesInFolder(samplesFolder, kEveryFilePattern, fileSystem)) {
+        paths.append(samplesFolder + QLatin1Char('/') + name);
     }
     store.write(keys::Snapshot, ScrambleText(paths.join(kListSeparator), kScrambleKey, yield));
 }
 
-bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& programFolder,
+bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& samplesFolder,
                                    const FileSystem& fileSystem, const Yield& yield) {
     if (!store.read(keys::Snapshot).isEmpty()) {
-        return false;
+        const QStringList recorded = recordedPaths(store, yield);
+        if (std::any_of(recorded.begin(), recorded.end(), PathExists)) {
+            return false;
+        }
     }
-    RecordSampleFiles(store, programFolder, fileSystem, yield);
+    RecordSampleFiles(store, samplesFolder, fileSystem, yield);
     return true;
 }
 
 int AddSampleFiles(const SettingsStore& store, const SampleListAccess& list, const Yield& yield) {
-    // An absent setting names no file.
-    const QString plain = UnscrambleText(store.read(keys::Snapshot), kScrambleKey, yield);
-    if (plain.isEmpty()) {
-        return 0;
-    }
     int added = 0;
-    for (const QString& path : plain.split(kListSeparator)) {
+    for (const QString& path : recordedPaths(store, yield)) {
         if (PathExists(path) && !list.contains(path)) {
             list.append(path);
             ++added;

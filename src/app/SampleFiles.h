@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace bw {
@@ -17,8 +18,9 @@ inline const QString kOpenSamplesQuestion = QStringLiteral(
     "that you can view them before working with them)?");
 inline const QString kSampleTag = QStringLiteral("firstName");
 
-// The examples folder beside the program: programFolder + "/Samples".
-QString SamplesFolder(const QString& programFolder);
+// The examples folder: "Samples" in the first of the data folders that has one (see
+// DataFolders), or in the first data folder when none has.
+QString SamplesFolder(const QStringList& dataFolders);
 
 // The scrambling on codes 0 to 255: each code x with the key's code y at the running key
 // position (starting over after the key's last code) becomes x + y, less 255 when that passes
@@ -35,14 +37,16 @@ QString ScrambleText(const QString& text, const QString& key, const Yield& yield
 // which ScrambleText never makes, count as "?".
 QString UnscrambleText(const QString& text, const QString& key, const Yield& yield = {});
 
-// Records the examples' full paths, joined by "|" and scrambled, under "Snapshot". Written also
-// when there are none, so that the next start-up looks again.
-void RecordSampleFiles(SettingsStore& store, const QString& programFolder,
+// Records the full paths of the examples in samplesFolder, joined by "|" and scrambled, under
+// "Snapshot". Written also when there are none, so that the next start-up looks again.
+void RecordSampleFiles(SettingsStore& store, const QString& samplesFolder,
                        const FileSystem& fileSystem = RealFileSystem(), const Yield& yield = {});
 
-// Start-up: records the examples while "Snapshot" is empty or absent; once it holds text it is
-// left alone. True when it recorded.
-bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& programFolder,
+// Start-up: records the examples while "Snapshot" is empty or absent, and afresh once none of
+// the recorded paths exists any more (the examples recorded by a start from a build folder
+// that is gone, or from a copy that moved). While any recorded path exists the record is left
+// alone. True when it recorded.
+bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& samplesFolder,
                                    const FileSystem& fileSystem = RealFileSystem(),
                                    const Yield& yield = {});
 

@@ -61,30 +61,22 @@ void SplitRun::start() {
 
     // The checks in their order, each its own statement; only the first that fails is shown.
     std::optional<QString> failedCheck;
-    procedure.run(104, [&] {
-        if (m_window.fileCount() <= 0)
-            failedCheck = kNoFilesMessage;
-    });
+    procedure.run(104, [&] { failedCheck = FilesCheck(m_window.fileCount()); });
     if (!failedCheck)
         procedure.run(106, [&] {
-            if (!m_window.saveBesideInput() && !FolderExists(m_window.outputFolder()))
-                failedCheck = kNoFolderMessage;
+            failedCheck = FolderCheck(m_window.saveBesideInput(), m_window.outputFolder());
         });
     if (!failedCheck)
-        procedure.run(108, [&] {
-            if (m_window.tag().isEmpty())
-                failedCheck = kNoTagMessage;
-        });
-    // Then x, taken once per run; a text that gives no usable x (none from 1 to 2147483647, or
-    // neither frequency choice selected) is refused after the three checks.
+        procedure.run(108, [&] { failedCheck = TagCheck(m_window.tag()); });
+    // Then x, taken once per run; no usable x (neither frequency choice selected counts too) is
+    // refused after the three checks.
     std::optional<std::int64_t> x;
     if (!failedCheck) {
         if (procedure.test(110, [&] { return m_window.everyTag(); }))
             procedure.run(112, [&] { x = 1; });
         else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
             procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
-        if (!x)
-            failedCheck = kBadFrequencyMessage;
+        failedCheck = FrequencyCheck(x);
     }
     if (failedCheck)
         m_dialogs.message(*failedCheck);
@@ -95,7 +87,13 @@ void SplitRun::start() {
 
 void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
     int count = 0;
-    procedure.run(118, [&] { count = m_window.fileCount(); });
+    // Every listed file is known before the first piece is written, so none is written over.
+    RunFiles run;
+    procedure.run(118, [&] {
+        count = m_window.fileCount();
+        for (int row = 1; row <= count; ++row)
+            run.addInput(m_window.filePath(row));
+    });
     m_sinceYield.invalidate(); // the first file is always shown
     bool stopped = false;
     for (int i = 1; i <= count && !stopped; ++i) {
@@ -121,7 +119,7 @@ void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
             break;
         }
         PieceControls controls(*this, procedure, i, count);
-        procedure.run(130, [&] { stopped = CutFile(path, x, controls).stopped; });
+        procedure.run(130, [&] { stopped = CutFile(path, x, controls, run).stopped; });
     }
     procedure.run(196, [&] { m_window.setBusy(false); });
     procedure.run(198, [&] { m_window.setProgress(0); });

@@ -25,6 +25,12 @@ QList<FolderEntry> WindowScan::list(const QString& folder) const {
     return m_fileSystem.list(folder);
 }
 
+QList<FolderEntry> WindowScan::listFolders(const QString& folder) const {
+    if (m_closing)
+        throw FileSystemFailure(ENOENT);
+    return m_fileSystem.listFolders(folder);
+}
+
 bool WindowScan::opensAsFile(const QString& path) const {
     return !m_closing && m_fileSystem.opensAsFile(path);
 }

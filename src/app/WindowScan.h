@@ -33,6 +33,7 @@ public:
 private:
     PathInfo lookUp(const QString& path) const override;
     QList<FolderEntry> list(const QString& folder) const override;
+    QList<FolderEntry> listFolders(const QString& folder) const override;
     bool opensAsFile(const QString& path) const override;
     void showErrorReport(const QString& message, const QString& title) override;
     void yield() const;

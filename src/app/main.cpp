@@ -1,6 +1,8 @@
-// brindlewick: the main window. Paths given after the program name are listed as input files.
+// brindlewick: the main window. Paths given after the program name are listed as input files;
+// --help and --version answer on the terminal instead.
 #include "app/Form1.h"
 #include "app/QtDialogs.h"
+#include "app/StartArguments.h"
 #include "core/SettingsStore.h"
 #include "filelist/FileListView.h"
 
@@ -13,9 +15,31 @@ bool displayMissing() {
     return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+// Answers --help and --version before the toolkit starts, so they work without a display.
+// True when it answered.
+bool answeredOnTheTerminal(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    switch (bw::ParseStartArguments(arguments).action) {
+    case bw::StartRequest::Action::ShowHelp:
+        std::fputs(bw::StartHelpText().toLocal8Bit().constData(), stdout);
+        return true;
+    case bw::StartRequest::Action::ShowVersion:
+        std::fputs(
+            bw::StartVersionText(QStringLiteral(BRINDLEWICK_VERSION)).toLocal8Bit().constData(),
+            stdout);
+        return true;
+    case bw::StartRequest::Action::OpenWindow:
+        break;
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (answeredOnTheTerminal(argc, argv))
+        return 0;
     if (displayMissing()) {
         std::fputs("There is no display here, so the Brindlewick window cannot open.\n"
                    "The splitter also runs without a window, for example:\n"
@@ -27,6 +51,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QCoreApplication::setApplicationName(QStringLiteral("Brindlewick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRINDLEWICK_VERSION));
+    // Ties the window to brindlewick.desktop: its icon and name in docks and task switchers.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brindlewick"));
 
     // The window is destroyed only after the event loop has returned, and the store and boxes
     // after it: a handler that is still running when the window closes (a split, a folder scan)
@@ -35,9 +62,9 @@ int main(int argc, char* argv[]) {
     bw::QtDialogs dialogs;
     bw::Form1 window(dialogs, store, QCoreApplication::applicationDirPath());
     dialogs.setOwner(&window);
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        window.fileList().appendRow(arguments.at(i));
+    const bw::StartRequest request = bw::ParseStartArguments(QCoreApplication::arguments().mid(1));
+    for (const QString& file : request.files)
+        window.fileList().appendRow(file);
     window.show();
     return app.exec();
 }

@@ -55,7 +55,7 @@ QString Message(const QString& inputPath, const RecordOutcome& outcome) {
 } // namespace
 
 CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input,
-                                    const QString& label) {
+                                    const QString& label, RunFiles& /*run*/) {
     const int fd = input.standardInput
                        ? STDIN_FILENO
                        : ::open(QFile::encodeName(input.path).constData(), O_RDONLY | O_CLOEXEC);

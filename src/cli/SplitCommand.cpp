@@ -7,9 +7,10 @@
 #include "split/TagSplitter.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <utility>
 
 namespace bw {
@@ -33,6 +34,12 @@ QString PieceBase(const std::optional<QString>& outFolder, const QString& inputF
     if (folder.isEmpty())
         return pieceName;
     return CleanPath(folder + platformSeparator() + pieceName);
+}
+
+// A plain stat: the tool may be given thousands of file names.
+bool IsFolder(const QString& path) {
+    struct stat target {};
+    return ::stat(PathBytes(path).constData(), &target) == 0 && S_ISDIR(target.st_mode);
 }
 
 // The folder the pieces land in, ending in a separator; "./" for the current one.
@@ -193,7 +200,7 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        if (!QFileInfo(path).isDir()) {
+        if (!IsFolder(path)) {
             files = {path};
         } else {
             m_scanning = path;
@@ -203,6 +210,8 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
                                 f.description());
             });
         }
+        if (files.size() > 1) // a folder's files, added in one go
+            settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {
             const QString name = line.name.value_or(RemoveExtension(GetFileName(file)));
             settings.inputs << Input{file, file,
@@ -213,16 +222,20 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
+    // Every input is known before the first piece is written, so none is written over.
+    RunFiles run;
+    for (const Input& input : settings.inputs)
+        run.addInput(input.enginePath);
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
-        if (!splitOne(settings, settings.inputs.at(i), i + 1, total))
+        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, run))
             allSplit = false;
     }
     return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
 
 bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
-                            qsizetype total) {
+                            qsizetype total, RunFiles& run) {
     // The status line and the progress label are built only when standard error shows them;
     // a folder of thousands of small inputs would otherwise format them for nobody.
     QString label; // empty: no progress shown
@@ -233,8 +246,8 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     Controls controls(*this, settings, input, label);
-    const CutOutcome outcome = settings.records ? cutRecords(settings, input, label)
-                                                : CutFile(input.enginePath, settings.x, controls);
+    const CutOutcome outcome = settings.records ? cutRecords(settings, input, label, run)
+                                                : CutFile(input.enginePath, settings.x, controls, run);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
 #include "split/TagSplitter.h"
+#include "split/RunFiles.h"
 
 #include <QList>
 #include <QString>
@@ -52,8 +53,10 @@ private:
     std::optional<int> prepare(const CommandLine& line, Settings& settings);
     void collectInputs(const CommandLine& line, Settings& settings);
     int splitAll(const Settings& settings);
-    bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total);
-    CutOutcome cutRecords(const Settings& settings, const Input& input, const QString& label);
+    bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
+                  RunFiles& run);
+    CutOutcome cutRecords(const Settings& settings, const Input& input, const QString& label,
+                          RunFiles& run);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
 

@@ -134,7 +134,7 @@ bool FileListView::dragOnto(int hitRow) {
 
 void FileListView::rowClicked() {
     viewport()->setCursor(
-        CursorFromImage(BesideProgram(QStringLiteral("drag.ico")), Qt::DragMoveCursor));
+        CursorFromImage(ProgramDataFile(QStringLiteral("drag.ico")), Qt::DragMoveCursor));
     const QList<QTreeWidgetItem*> selected = selectedItems();
     m_draggedRow = selected.isEmpty() ? QPersistentModelIndex()
                                       : QPersistentModelIndex(indexFromItem(selected.first()));

@@ -1,5 +1,7 @@
 #include "filelist/WindowPointer.h"
 
+#include "core/DataFolders.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPixmap>
@@ -15,8 +17,8 @@ QCursor CursorFromImage(const QString& path, Qt::CursorShape fallback) {
     return QCursor(image);
 }
 
-QString BesideProgram(const QString& fileName) {
-    return QCoreApplication::applicationDirPath() + u'/' + fileName;
+QString ProgramDataFile(const QString& fileName) {
+    return FindDataPath(DataFolders(QCoreApplication::applicationDirPath()), fileName);
 }
 
 WindowPointer::WindowPointer(QWidget* window)

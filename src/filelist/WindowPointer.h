@@ -13,8 +13,9 @@ namespace bw {
 // or unreadable.
 QCursor CursorFromImage(const QString& path, Qt::CursorShape fallback);
 
-// The path of a file that sits beside the program, e.g. "HAND-M.CUR".
-QString BesideProgram(const QString& fileName);
+// The path of one of the program's data files, e.g. "drag.ico": beside the program, else in an
+// installed data folder (see DataFolders).
+QString ProgramDataFile(const QString& fileName);
 
 // The window pointer: 0 default, 11 busy, 99 the hand. Busy is set only by long work; the
 // hover convention never replaces it.

@@ -99,11 +99,8 @@ private:
     }
 
     void listSubFolders(const QString& folder) {
-        const QList<FolderEntry> entries = m_services.fileSystem.list(folder); // 116
+        const QList<FolderEntry> entries = m_services.fileSystem.listFolders(folder); // 116
         for (const FolderEntry& entry : entries) {
-            if (!entry.isFolder) {
-                continue;
-            }
             yieldTo(m_services.yield); // 118
             if (acceptedSubFolderName(entry)) {
                 m_found.append(folder + entry.name + kSeparator); // 130, 132

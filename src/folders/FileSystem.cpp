@@ -1,5 +1,7 @@
 #include "folders/FileSystem.h"
 
+#include "core/Platform.h"
+
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bw {
 
@@ -102,6 +105,14 @@ PathInfo PosixFileSystem::lookUp(const QString& path) const {
 }
 
 QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
+    return read(folder, false);
+}
+
+QList<FolderEntry> PosixFileSystem::listFolders(const QString& folder) const {
+    return read(folder, true);
+}
+
+QList<FolderEntry> PosixFileSystem::read(const QString& folder, bool foldersOnly) const {
     const QByteArray encoded = withoutTrailingSlash(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (dir == nullptr) {
@@ -120,19 +131,28 @@ QList<FolderEntry> PosixFileSystem::list(const QString& folder) const {
             }
             return entries;
         }
+        // Only folders, links and entries of unknown type can turn out to be folders; the
+        // rest are passed over without a copy of their names.
+        if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+            entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
         FolderEntry out;
         out.encodedName = QByteArray(entry->d_name);
-        out.name = QFile::decodeName(out.encodedName);
         classify(encoded, searchable, *entry, out);
-        entries.append(out);
+        if (foldersOnly && !out.isFolder) {
+            continue;
+        }
+        out.name = QFile::decodeName(out.encodedName);
+        entries.append(std::move(out));
     }
 }
 
 bool PosixFileSystem::opensAsFile(const QString& path) const {
-    // O_PATH opens without asking for read or write access, so a file the user may not read
-    // still counts as existing; only the open itself has to succeed.
+    // Opened without asking for read or write access where the system can (O_PATH), so a file
+    // the user may not read still counts as existing; only the open itself has to succeed.
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
+    const int fd = ::open(encoded.constData(), kOpenWithoutAccess | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -140,6 +160,12 @@ bool PosixFileSystem::opensAsFile(const QString& path) const {
     const bool regular = ::fstat(fd, &self) == 0 && S_ISREG(self.st_mode);
     ::close(fd);
     return regular;
+}
+
+QList<FolderEntry> FileSystem::listFolders(const QString& folder) const {
+    QList<FolderEntry> folders = list(folder);
+    folders.removeIf([](const FolderEntry& entry) { return !entry.isFolder; });
+    return folders;
 }
 
 FileSystem& RealFileSystem() {

@@ -55,6 +55,9 @@ public:
     // Every entry of the folder in the order the file system lists it, unsorted, "." and ".."
     // included when the system reports them. Throws FileSystemFailure when it cannot be listed.
     virtual QList<FolderEntry> list(const QString& folder) const = 0;
+    // The entries of list() that are folders, in the same order. The scan looks for folders
+    // only, and a listing can pass over the files without decoding their names.
+    virtual QList<FolderEntry> listFolders(const QString& folder) const;
     // True when the path opens as an existing regular file (no read or write access asked).
     virtual bool opensAsFile(const QString& path) const = 0;
 };
@@ -64,7 +67,11 @@ class PosixFileSystem final : public FileSystem {
 public:
     PathInfo lookUp(const QString& path) const override;
     QList<FolderEntry> list(const QString& folder) const override;
+    QList<FolderEntry> listFolders(const QString& folder) const override;
     bool opensAsFile(const QString& path) const override;
+
+private:
+    QList<FolderEntry> read(const QString& folder, bool foldersOnly) const;
 };
 
 // The process-wide real file system.

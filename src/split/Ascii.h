@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Platform.h"
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string.h> // memrchr
 
 // The SSE2 paths below each have a plain fallback. BRINDLEWICK_NO_SIMD builds the fallbacks
 // only, so the tests can run them on a machine that has SSE2.
@@ -37,7 +39,7 @@ inline const char* findEitherByte(const char* from, const char* end, char a, cha
         const int mask = _mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
         if (mask != 0)
-            return from + __builtin_ctz(unsigned(mask));
+            return from + std::countr_zero(unsigned(mask));
     }
 #endif
     while (from < end && *from != a && *from != b)
@@ -45,7 +47,7 @@ inline const char* findEitherByte(const char* from, const char* end, char a, cha
     return from;
 }
 
-// memchr and memrchr for a byte that is usually near: the first (last) 64 bytes are looked at
+// memchr and lastByteIn for a byte that is usually near: the first (last) 64 bytes are looked at
 // here, sixteen at a time, which saves the library call its fixed cost on short lines.
 inline const char* findByte(const char* from, const char* end, char c) {
 #ifdef BRINDLEWICK_SSE2
@@ -54,7 +56,7 @@ inline const char* findByte(const char* from, const char* end, char c) {
         const int mask = _mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), want));
         if (mask != 0)
-            return from + __builtin_ctz(unsigned(mask));
+            return from + std::countr_zero(unsigned(mask));
     }
 #endif
     return static_cast<const char*>(std::memchr(from, c, std::size_t(end - from)));
@@ -67,10 +69,10 @@ inline const char* findLastByte(const char* from, const char* end, char c) {
         const int mask = _mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), want));
         if (mask != 0)
-            return end - 16 + (31 - __builtin_clz(unsigned(mask)));
+            return end - 16 + (31 - std::countl_zero(unsigned(mask)));
     }
 #endif
-    return static_cast<const char*>(::memrchr(from, c, std::size_t(end - from)));
+    return lastByteIn(from, end, c);
 }
 
 // Calls f(at) for every LF of [from, end) that has no CR just before it (a LF at from has
@@ -93,13 +95,13 @@ template <typename F> inline void forEachBareLf(const char* from, const char* en
     if (end - at >= 16) {
         for (; end - at >= 16; at += 16) {
             for (unsigned mask = bareIn(at); mask != 0; mask &= mask - 1)
-                f(at + __builtin_ctz(mask));
+                f(at + std::countr_zero(mask));
         }
         // The last bytes as the top of the sixteen that end at end, read a second time.
         const int rest = int(end - at);
         for (unsigned mask = rest > 0 ? bareIn(end - 16) >> (16 - rest) : 0; mask != 0;
              mask &= mask - 1)
-            f(at + __builtin_ctz(mask));
+            f(at + std::countr_zero(mask));
         return;
     }
 #endif

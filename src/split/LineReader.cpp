@@ -1,16 +1,18 @@
 #include "split/LineReader.h"
 
 #include "core/ErrorReport.h"
+#include "split/PathFunctions.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bw {
 
 namespace {
-
-void openForReading(QFile& file, const TextKind& kind, qint64& size) {
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(kind.markLength))
-        throw Failure(describeFileError(file));
-    size = file.size();
-}
 
 QStringConverter::Encoding converterFor(TextEncoding encoding) {
     switch (encoding) {
@@ -25,43 +27,83 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
     }
 }
 
+[[noreturn]] void failSpill(const QString& what) {
+    throw Failure(QString::fromLocal8Bit(std::strerror(errno)) +
+                  QStringLiteral(": the temporary file for a long line in ") + what);
+}
+
 } // namespace
 
 QString describeFileError(const QFile& file) {
     return file.errorString() + QStringLiteral(": ") + file.fileName();
 }
 
-ByteLineReader::ByteLineReader(const QString& path, const TextKind& kind)
-    : m_file(path)
-    , m_markLength(kind.markLength) {
-    openForReading(m_file, kind, m_size);
-    start(kind.isUtf8Text);
-    if (kind.isUtf8Text && !anyInput())
-        throw Failure(QStringLiteral("The file holds no text after its UTF-8 mark: ") + path);
+SpillFile::~SpillFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-qsizetype ByteLineReader::fill(char* dst, qsizetype room) {
-    const qint64 got = m_file.read(dst, room);
-    if (got < 0)
-        throw Failure(describeFileError(m_file));
-    return qsizetype(got);
+void SpillFile::append(const void* data, qint64 bytes) {
+    if (m_fd < 0) {
+        // Unlinked at once: the file lives as long as it is open, whatever ends the program.
+        QByteArray name = PathBytes(QDir::tempPath()) + "/brindlewick-line-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            failSpill(QDir::tempPath());
+        ::unlink(name.constData());
+    }
+    const char* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(m_fd, at, std::size_t(bytes), m_size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failSpill(QDir::tempPath());
+        at += n;
+        bytes -= n;
+        m_size += n;
+    }
 }
 
-UnicodeLineReader::UnicodeLineReader(const QString& path, const TextKind& kind)
-    : m_file(path)
+void SpillFile::clear() {
+    if (m_fd >= 0 && m_size > 0 && ::ftruncate(m_fd, 0) != 0)
+        failSpill(QDir::tempPath());
+    m_size = 0;
+}
+
+void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
+    constexpr qint64 kPart = qint64(1) << 20;
+    std::unique_ptr<char[]> part(new char[std::size_t(kPart)]);
+    for (qint64 at = 0; at < m_size;) {
+        const ssize_t n = ::pread(m_fd, part.get(), std::size_t(std::min(kPart, m_size - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failSpill(QDir::tempPath());
+        f(QByteArrayView(part.get(), n));
+        at += n;
+    }
+}
+
+void ByteLineReader::start() {
+    LineCursor::start();
+    if (m_input.kind().isUtf8Text() && !anyInput())
+        throw Failure(QStringLiteral("The file holds no text after its UTF-8 mark: ") +
+                      m_input.path());
+}
+
+UnicodeLineReader::UnicodeLineReader(InputFile& input)
+    : m_input(input)
     // The mark is skipped here, so a second U+FEFF is text and must be kept.
-    , m_decoder(converterFor(kind.encoding), QStringConverter::Flag::ConvertInitialBom)
-    , m_unitBytes(kind.encoding == TextEncoding::Utf32LE || kind.encoding == TextEncoding::Utf32BE
+    , m_decoder(converterFor(input.kind().encoding), QStringConverter::Flag::ConvertInitialBom)
+    , m_unitBytes(input.kind().encoding == TextEncoding::Utf32LE ||
+                          input.kind().encoding == TextEncoding::Utf32BE
                       ? 4
-                      : 2) {
-    openForReading(m_file, kind, m_size);
-    m_bytesRead = kind.markLength;
-    start(false);
-}
+                      : 2) {}
 
 qint64 UnicodeLineReader::bytesConsumed() const {
     // Close enough for progress: the pending decoded units stand for that many input units.
-    return std::max<qint64>(0, m_bytesRead - unitsPending() * m_unitBytes);
+    return std::max<qint64>(0, m_input.bytesRead() - unitsPending() * m_unitBytes);
 }
 
 qsizetype UnicodeLineReader::fill(char16_t* dst, qsizetype room) {
@@ -69,12 +111,9 @@ qsizetype UnicodeLineReader::fill(char16_t* dst, qsizetype room) {
     while (want > 16 && m_decoder.requiredSpace(want) > room)
         want /= 2;
     QByteArray raw(want, Qt::Uninitialized);
-    const qint64 got = m_file.read(raw.data(), want);
-    if (got < 0)
-        throw Failure(describeFileError(m_file));
+    const qsizetype got = m_input.read(raw.data(), want);
     if (got == 0)
         return 0;
-    m_bytesRead += got;
     QChar* out = reinterpret_cast<QChar*>(dst);
     const QChar* end = m_decoder.appendToBuffer(out, QByteArrayView(raw.constData(), got));
     const qsizetype produced = end - out;

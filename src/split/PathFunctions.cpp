@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringView>
+#include <algorithm>
 
 namespace bw {
 
@@ -27,41 +29,102 @@ QString RemoveExtension(const QString& s) {
 
 namespace {
 
-// Every pair of separators becomes one, scanning left to right without overlap.
-QString collapsePairs(QStringView text, QChar sep) {
+// Collapses separators scanning left to right: every run to one, or with pairsOnly every pair
+// (without overlap) to one, so a run of three leaves two.
+QString collapseSeparators(QStringView text, QChar sep, bool pairsOnly) {
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out.append(text[i]);
-        if (text[i] == sep && i + 1 < text.size() && text[i + 1] == sep)
-            ++i;
+    bool merge = false; // the separator just appended can absorb the next one
+    for (const QChar c : text) {
+        if (c == sep && merge) {
+            merge = !pairsOnly;
+            continue;
+        }
+        out.append(c);
+        merge = c == sep;
     }
     return out;
 }
 
-// Every run of separators becomes one.
-QString collapseRuns(QStringView text, QChar sep) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == sep && !out.isEmpty() && out.back() == sep)
-            continue;
-        out.append(text[i]);
+// The length of the valid UTF-8 sequence at the start of [at, end), or 0.
+qsizetype validUtf8Length(const unsigned char* at, const unsigned char* end) {
+    const unsigned char b = *at;
+    if (b < 0x80)
+        return 1;
+    qsizetype length = 0;
+    char32_t least = 0;
+    char32_t code = 0;
+    if ((b & 0xE0) == 0xC0) {
+        length = 2, least = 0x80, code = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, least = 0x800, code = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4, least = 0x10000, code = b & 0x07;
+    } else {
+        return 0;
     }
-    return out;
+    if (end - at < length)
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if ((at[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (at[i] & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < least || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+bool isEscapedByte(char16_t unit) {
+    return unit >= 0xDC80 && unit <= 0xDCFF;
 }
 
 } // namespace
 
 QString CleanPath(const QString& p, QChar sep) {
     if (sep != QLatin1Char('\\'))
-        return collapseRuns(p, sep); // POSIX: no network-share form, one leading separator
+        return collapseSeparators(p, sep, false); // POSIX: no network-share form
     if (!p.startsWith(sep))
-        return collapsePairs(p, sep);
+        return collapseSeparators(p, sep, true);
     qsizetype k = 0;
     while (k < p.size() && p[k] == sep)
         ++k;
-    return QString(2, sep) + collapsePairs(QStringView(p).mid(k), sep);
+    return QString(2, sep) + collapseSeparators(QStringView(p).mid(k), sep, true);
+}
+
+QString PathFromBytes(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = at + bytes.size();
+    while (at < end) {
+        const qsizetype length = validUtf8Length(at, end);
+        if (length == 0) {
+            text.append(QChar(char16_t(0xDC00 + *at)));
+            ++at;
+            continue;
+        }
+        text.append(QString::fromUtf8(reinterpret_cast<const char*>(at), length));
+        at += length;
+    }
+    return text;
+}
+
+QByteArray PathBytes(const QString& path) {
+    if (std::none_of(path.cbegin(), path.cend(),
+                     [](QChar c) { return isEscapedByte(c.unicode()); }))
+        return path.toUtf8();
+    QByteArray bytes;
+    qsizetype run = 0; // start of the text not yet converted
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path[i].unicode();
+        // A low surrogate that follows a high one is half of a pair, not an escaped byte.
+        if (!isEscapedByte(unit) || (i > 0 && path[i - 1].isHighSurrogate()))
+            continue;
+        bytes += QStringView(path).mid(run, i - run).toUtf8();
+        bytes += char(unit - 0xDC00);
+        run = i + 1;
+    }
+    return bytes + QStringView(path).mid(run).toUtf8();
 }
 
 bool FolderExists(const QString& p) {

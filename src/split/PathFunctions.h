@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
@@ -23,5 +25,12 @@ QString CleanPath(const QString& p, QChar sep = platformSeparator());
 bool FolderExists(const QString& p);
 // True when a file or folder of that path exists; never fails.
 bool PathExists(const QString& p);
+
+// A path as the system gives it, in bytes, made text without loss: valid UTF-8 is decoded, and
+// every other byte b becomes the lone surrogate U+DC00 + b (which valid UTF-8 never gives), so
+// PathBytes() turns the text back into the very same bytes.
+QString PathFromBytes(QByteArrayView bytes);
+// The bytes of a path for the system's calls; the inverse of PathFromBytes().
+QByteArray PathBytes(const QString& path);
 
 } // namespace bw

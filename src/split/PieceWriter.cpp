@@ -1,43 +1,48 @@
 #include "split/PieceWriter.h"
 
 #include "split/Ascii.h"
+#include "split/PathFunctions.h"
 
 #include <QFile>
 #include <QSysInfo>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace bw {
 
 namespace {
 
-QString systemError(int error, const QString& path) {
-    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
+// The system's reason, what became of the unfinished piece, and the piece.
+QString unfinishedText(int error, bool removed, const QString& path) {
+    return FileFailure(SystemErrorText(error) +
+                           (removed
+                                ? QStringLiteral("; the unfinished piece was removed")
+                                : QStringLiteral("; the unfinished piece could not be removed")),
+                       path);
 }
 
 } // namespace
 
-PieceWriter::PieceWriter(bool unicodeText)
+PieceWriter::PieceWriter(bool unicodeText, PieceSource source)
     : m_unicode(unicodeText)
-    , m_buf(std::make_unique<char[]>(std::size_t(kBufferSize))) {}
+    , m_source(std::move(source))
+    , m_buf(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
 
-PieceWriter::~PieceWriter() {
-    abandon();
-}
+// The file's own destructor removes a piece left unfinished by anything thrown past the writer.
+PieceWriter::~PieceWriter() = default;
 
-void PieceWriter::open(const QString& path) {
+void PieceWriter::open(const PieceName& name) {
     abandon();
-    m_path = path;
     m_used = 0;
     m_flushed = 0;
     m_closeStart = -1;
-    m_fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        throw PieceWriteFailure(148, systemError(errno, path));
+    try {
+        m_file.open(name, m_source);
+    } catch (const Failure& failure) {
+        throw PieceWriteFailure(148, failure.description());
+    }
     if (m_unicode)
         append("\xFF\xFE", 2);
     appendAscii("[\r\n", 3);
@@ -91,16 +96,8 @@ void PieceWriter::close() {
     appendAscii("}\r\n", 3);
     appendAscii("]", 1);
     flush();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        throw PieceWriteFailure(184, systemError(errno, m_path));
-}
-
-void PieceWriter::abandon() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    if (const PieceFile::Closing closing = m_file.close(); closing.error != 0)
+        throw PieceWriteFailure(184, unfinishedText(closing.error, closing.removed, m_file.path()));
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
@@ -133,7 +130,7 @@ void PieceWriter::flush() {
 
 void PieceWriter::writeAll(const char* bytes, qsizetype size) {
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, bytes, std::size_t(size));
+        const ssize_t n = ::write(m_file.descriptor(), bytes, std::size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) // the first byte not written tells which write failed
@@ -155,8 +152,9 @@ int PieceWriter::statementAt(qint64 offset) const {
 }
 
 void PieceWriter::fail(int statement, int error) {
-    abandon();
-    throw PieceWriteFailure(statement, systemError(error, m_path));
+    const QString path = m_file.path();
+    const bool removed = m_file.discard();
+    throw PieceWriteFailure(statement, unfinishedText(error, removed, path));
 }
 
 } // namespace bw

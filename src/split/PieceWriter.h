@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "split/PieceFile.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -24,17 +25,18 @@ private:
 };
 
 // Writes one piece at a time through a single buffered stream, opened at the piece's start and
-// closed at its end. The bytes are those of writing "[", "{", every line and "}", "]" each with
+// closed at its end (see PieceFile for what it refuses to write over, and for the removal of a
+// piece that fails). The bytes are those of writing "[", "{", every line and "}", "]" each with
 // its own open-write-close: UTF-16LE with FF FE for unicode text, the line bytes unchanged
 // otherwise, CR LF after every line.
 class PieceWriter final {
 public:
-    explicit PieceWriter(bool unicodeText);
+    PieceWriter(bool unicodeText, PieceSource source);
     ~PieceWriter();
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
 
-    void open(const QString& path); // creates or replaces path; writes the opening lines
+    void open(const PieceName& name); // creates or replaces its file; writes the opening lines
     // A line as bytes (never for unicode text), then CR LF.
     void writeLine(QByteArrayView line) {
         const qsizetype size = line.size();
@@ -61,9 +63,9 @@ public:
         m_used += bytes.size();
     }
     void close(); // writes the closing lines and closes the file
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes without the closing lines and without reporting, after a failure.
-    void abandon();
+    bool isOpen() const { return m_file.isOpen(); }
+    // Removes the unfinished piece without reporting, after a failure.
+    void abandon() { m_file.discard(); }
 
     static constexpr qsizetype kBufferSize = qsizetype(1) << 20;
 
@@ -77,8 +79,8 @@ private:
     [[noreturn]] void fail(int statement, int error);
 
     bool m_unicode;
-    int m_fd = -1;
-    QString m_path;
+    PieceSource m_source;
+    PieceFile m_file;
     std::unique_ptr<char[]> m_buf;
     qsizetype m_used = 0;
     qint64 m_flushed = 0;     // bytes of the piece already on disk

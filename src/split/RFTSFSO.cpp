@@ -1,10 +1,12 @@
 #include "split/RFTSFSO.h"
 
 #include "core/ErrorReport.h"
+#include "split/InputFile.h"
 #include "split/LineReader.h"
 
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 
 namespace bw {
@@ -28,34 +30,35 @@ constexpr std::array<Mark, 5> kMarks{{
 
 } // namespace
 
-TextKind DetectUnicode(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(describeFileError(file));
-    std::array<unsigned char, 4> head{};
-    const qint64 got = file.read(reinterpret_cast<char*>(head.data()), qint64(head.size()));
-    if (got < 0)
-        throw Failure(describeFileError(file));
-    TextKind kind;
+int TextKind::markLength() const {
     for (const Mark& mark : kMarks) {
-        if (got < mark.length ||
-            !std::equal(head.begin(), head.begin() + mark.length, mark.bytes.begin()))
-            continue;
-        kind.encoding = mark.encoding;
-        kind.markLength = mark.length;
-        kind.isUtf8Text = mark.encoding == TextEncoding::Utf8;
-        kind.isUnicodeText = !kind.isUtf8Text;
-        break;
+        if (mark.encoding == encoding)
+            return mark.length;
     }
-    return kind;
+    return 0;
+}
+
+TextKind ClassifyByMark(QByteArrayView head) {
+    for (const Mark& mark : kMarks) {
+        if (head.size() >= mark.length &&
+            std::equal(head.begin(), head.begin() + mark.length, mark.bytes.begin(),
+                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
+            return TextKind{mark.encoding};
+    }
+    return TextKind{};
+}
+
+TextKind DetectUnicode(const QString& path) {
+    return InputFile(path).kind();
 }
 
 QStringList ReadFileLines(const QString& path, TextKind* kind) {
-    const TextKind found = DetectUnicode(path);
+    InputFile input(path);
     if (kind)
-        *kind = found;
+        *kind = input.kind();
     QStringList lines;
     auto collect = [&lines](auto& reader, auto toText) {
+        reader.start();
         for (;;) {
             lines.append(toText(reader.line()));
             if (reader.isLast())
@@ -63,11 +66,11 @@ QStringList ReadFileLines(const QString& path, TextKind* kind) {
             reader.advance();
         }
     };
-    if (found.isUnicodeText) {
-        UnicodeLineReader reader(path, found);
+    if (input.kind().isUnicodeText()) {
+        UnicodeLineReader reader(input);
         collect(reader, [](QStringView line) { return line.toString(); });
     } else {
-        ByteLineReader reader(path, found);
+        ByteLineReader reader(input);
         collect(reader, [](QByteArrayView line) { return QString::fromUtf8(line); });
     }
     return lines;

@@ -8,18 +8,33 @@
 
 namespace bw {
 
+std::optional<QString> FilesCheck(qsizetype fileCount) {
+    return fileCount <= 0 ? std::optional(kNoFilesMessage) : std::nullopt;
+}
+
+std::optional<QString> FolderCheck(bool saveBesideInput, const QString& outputFolder) {
+    return !saveBesideInput && !FolderExists(outputFolder) ? std::optional(kNoFolderMessage)
+                                                           : std::nullopt;
+}
+
+std::optional<QString> TagCheck(const QString& tag) {
+    return tag.isEmpty() ? std::optional(kNoTagMessage) : std::nullopt;
+}
+
+std::optional<QString> FrequencyCheck(std::optional<std::int64_t> x) {
+    return !x || *x < 1 || *x > 2147483647 ? std::optional(kBadFrequencyMessage) : std::nullopt;
+}
+
 std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInput,
                                         const QString& outputFolder, const QString& tag,
                                         std::optional<std::int64_t> x) {
-    if (fileCount <= 0)
-        return kNoFilesMessage;
-    if (!saveBesideInput && !FolderExists(outputFolder))
-        return kNoFolderMessage;
-    if (tag.isEmpty())
-        return kNoTagMessage;
-    if (!x || *x < 1 || *x > 2147483647)
-        return kBadFrequencyMessage;
-    return std::nullopt;
+    if (auto failed = FilesCheck(fileCount))
+        return failed;
+    if (auto failed = FolderCheck(saveBesideInput, outputFolder))
+        return failed;
+    if (auto failed = TagCheck(tag))
+        return failed;
+    return FrequencyCheck(x);
 }
 
 std::optional<double> ParseNumber(const QString& text) {

@@ -13,6 +13,12 @@ inline const QString kNoTagMessage = QStringLiteral("Please enter a tag.");
 inline const QString kBadFrequencyMessage =
     QStringLiteral("x must be a whole number from 1 to 2147483647.");
 
+// The checks of "Start Splitting", one by one: the message when it fails.
+std::optional<QString> FilesCheck(qsizetype fileCount);
+std::optional<QString> FolderCheck(bool saveBesideInput, const QString& outputFolder);
+std::optional<QString> TagCheck(const QString& tag);
+std::optional<QString> FrequencyCheck(std::optional<std::int64_t> x);
+
 // The checks of "Start Splitting" in their order; the message of the first that fails.
 // saveBesideInput is "Save results in folder of original file"; x is nullopt when the
 // frequency text gave no usable number.

@@ -3,12 +3,11 @@
 #include "split/Ascii.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace bw {
-
-namespace {} // namespace
 
 bool TagMatcher::setTag(const QString& tag) {
     if (m_compiled && tag == m_tag)
@@ -95,7 +94,7 @@ const char* TagMatcher::findAscii(const char* from, const char* end) const {
     for (; lastStart - at >= 31; at += 32) {
         for (unsigned mask = candidates(at) | candidates(at + 16) << 16; mask != 0;
              mask &= mask - 1) {
-            const char* candidate = at + __builtin_ctz(mask);
+            const char* candidate = at + std::countr_zero(mask);
             if (equalsFolded(candidate))
                 return candidate;
         }
@@ -112,9 +111,17 @@ void LineMatcher::setTag(const QString& tag) {
     if (!m_tag.setTag(tag))
         return;
     m_lineByLine = tag.contains(QLatin1Char('\n')) || tag.contains(QLatin1Char('\r'));
-    m_pattern.reset();
-    m_foldsToAscii.reset();
-    m_nonAscii.reset();
+    forget();
+}
+
+void PartSearch::search(QStringView text) {
+    if (m_found || text.isEmpty())
+        return;
+    const qsizetype keep = m_tag.patternLength() - 1;
+    QString window = m_tail;
+    window += text;
+    m_found = m_tag.holdsPattern(window);
+    m_tail = window.right(keep);
 }
 
 bool LineMatcher::matches(QByteArrayView line, qint64 lineOffset, QByteArrayView ahead) {

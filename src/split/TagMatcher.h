@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringMatcher>
 #include <QStringView>
 #include <string>
@@ -30,6 +31,10 @@ public:
     static bool hasColon(QByteArrayView line);
     static bool hasColon(QStringView line);
 
+    // Whether decoded text holds the pattern, and the pattern's length in UTF-16 units.
+    bool holdsPattern(QStringView text) const { return m_matcher.indexIn(text) >= 0; }
+    qsizetype patternLength() const { return m_matcher.pattern().size(); }
+
 private:
     bool equalsFolded(const char* at) const;
 
@@ -38,6 +43,26 @@ private:
     QStringMatcher m_matcher;  // the pattern, case-insensitive
     std::string m_asciiFolded; // the folded pattern when it is ASCII, else empty
     std::string m_letterBits;  // 0x20 where m_asciiFolded holds a letter, else 0
+};
+
+// Looks for the pattern in a line handed over part after part, for a line too long to hold
+// whole. A hit compares as many UTF-16 units as the pattern has, so searching each part
+// together with the last units of the text before it finds every hit, one across parts too.
+class PartSearch final {
+public:
+    explicit PartSearch(const TagMatcher& tag)
+        : m_tag(tag) {}
+    void feed(QByteArrayView part) { search(QString(m_decoder.decode(part))); } // UTF-8, decoded on
+    void feed(QStringView part) { search(part); }
+    bool found() const { return m_found; }
+
+private:
+    void search(QStringView text);
+
+    const TagMatcher& m_tag;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QString m_tail; // the last units searched, one fewer than the pattern has
+    bool m_found = false;
 };
 
 // Where something sought first occurs at or after the start of a line, searched over all the
@@ -79,11 +104,23 @@ public:
     bool matches(QStringView line) const { return m_tag.matches(line); }
     // line starts at lineOffset in the input; ahead holds the buffered input from there on.
     bool matches(QByteArrayView line, qint64 lineOffset, QByteArrayView ahead);
+    // A line given by forEachPart(f), which calls f with each of its parts in order.
+    template <typename ForEachPart> bool matchesInParts(ForEachPart&& forEachPart) {
+        forget();
+        PartSearch search(m_tag);
+        forEachPart([&search](auto part) { search.feed(part); });
+        return search.found();
+    }
     // An input offset such that no line from lineOffset on that ends (line break included) at or
     // before it holds the pattern.
     qint64 quietUntil(qint64 lineOffset, QByteArrayView ahead);
 
 private:
+    void forget() {
+        m_pattern.reset();
+        m_foldsToAscii.reset();
+        m_nonAscii.reset();
+    }
     auto patternFinder() const {
         return [this](const char* from, const char* to) { return m_tag.findAscii(from, to); };
     }

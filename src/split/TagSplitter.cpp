@@ -1,6 +1,7 @@
 #include "split/TagSplitter.h"
 
 #include "core/ErrorReport.h"
+#include "split/InputFile.h"
 #include "split/LineReader.h"
 #include "split/PathFunctions.h"
 #include "split/PieceWriter.h"
@@ -8,7 +9,10 @@
 #include "split/SplitChecks.h"
 #include "split/TagMatcher.h"
 
+#include <QSysInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace bw {
@@ -22,18 +26,22 @@ constexpr qint64 kYieldEvery = qint64(4) << 20;
 // was closed; the file is finished once a piece has run to the end of the lines.
 template <typename Reader> class Cutter final {
 public:
-    Cutter(Reader& reader, bool unicodeText, const QString& inputPath, std::int64_t x,
+    Cutter(Reader& reader, bool unicodeText, const PieceSource& source, std::int64_t x,
            SplitControls& controls)
         : m_reader(reader)
-        , m_writer(unicodeText)
-        , m_input(inputPath)
+        , m_writer(unicodeText, source)
+        , m_input(source.inputPath)
         , m_x(x)
         , m_controls(controls) {}
 
     CutOutcome run() {
         m_matcher.setTag(m_controls.tag());
+        m_reader.setReadHook([this] { return yieldToControls(m_reader.bytesRead()); });
         try {
+            m_reader.start();
             cutPieces();
+        } catch (const ReadingStopped&) {
+            closeAfterStop();
         } catch (const PieceWriteFailure& failure) {
             fail(failure.statement(), failure.description());
         } catch (const Failure& failure) {
@@ -47,9 +55,10 @@ public:
 private:
     void cutPieces() {
         for (std::int64_t n = 1;; ++n) {
-            if (!yieldToControls())
+            if (!yieldToControls(m_reader.bytesConsumed()))
                 return;
-            m_writer.open(PiecePath(m_controls.pieceBase(m_input), n));
+            const QString base = m_controls.pieceBase(m_input);
+            m_writer.open(PieceName{base, n, PiecePath(base, n)});
             const bool more = leadIn() && body();
             m_writer.close();
             ++m_outcome.pieces;
@@ -60,7 +69,7 @@ private:
 
     // Skips the lines before the first line with a colon (or the last line). False to stop.
     bool leadIn() {
-        while (!TagMatcher::hasColon(m_reader.line()) && !m_reader.isLast()) {
+        while (!lineHasColon() && !m_reader.isLast()) {
             m_reader.advance();
             if (!keepGoing())
                 return false;
@@ -73,10 +82,9 @@ private:
     bool body() {
         std::int64_t count = 0;
         for (;;) {
-            const auto line = m_reader.line();
-            if (matches(line) && ++count > m_x)
+            if (lineMatches() && ++count > m_x)
                 return true;
-            m_writer.writeLine(line);
+            writeLine();
             if (m_reader.isLast())
                 return false;
             m_reader.advance();
@@ -92,11 +100,49 @@ private:
     // keepGoing() would give the controls their turn. Returns whether it moved.
     bool passQuietLines() {
         if constexpr (std::is_same_v<Reader, ByteLineReader>) {
+            if (m_reader.isLong())
+                return false;
             const qint64 turnAt = m_yieldedAt + kYieldEvery - m_reader.markLength();
             const qint64 quiet = m_matcher.quietUntil(m_reader.lineOffset(), m_reader.ahead());
             return m_reader.passLinesBefore(std::min(quiet, turnAt - 1), m_writer);
         }
         return false;
+    }
+
+    // A line longer than the reader keeps in memory is looked at part after part.
+    bool lineHasColon() {
+        if (!m_reader.isLong())
+            return TagMatcher::hasColon(m_reader.line());
+        bool colon = false;
+        m_reader.forEachPart([&colon](auto part) { colon = colon || TagMatcher::hasColon(part); });
+        return colon;
+    }
+
+    bool lineMatches() {
+        if (m_reader.isLong())
+            return m_matcher.matchesInParts([this](auto f) { m_reader.forEachPart(f); });
+        return matches(m_reader.line());
+    }
+
+    void writeLine() {
+        if (!m_reader.isLong()) {
+            m_writer.writeLine(m_reader.line());
+            return;
+        }
+        m_reader.forEachPart([this](auto part) { writePart(part); });
+        m_writer.writeLine(decltype(m_reader.line())()); // the line break
+    }
+
+    void writePart(QByteArrayView part) { m_writer.write(part); }
+    void writePart(QStringView part) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            m_writer.write(
+                QByteArrayView(reinterpret_cast<const char*>(part.utf16()), part.size() * 2));
+        } else {
+            QByteArray bytes(part.size() * 2, Qt::Uninitialized);
+            qToLittleEndian<char16_t>(part.utf16(), part.size(), bytes.data());
+            m_writer.write(bytes);
+        }
     }
 
     bool matches(QByteArrayView line) {
@@ -107,19 +153,32 @@ private:
     bool keepGoing() {
         if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery)
             return true;
-        return yieldToControls();
+        return yieldToControls(m_reader.bytesConsumed());
     }
 
     // The tag can change only while the controls have their turn, so it is read again here.
-    bool yieldToControls() {
+    // position: the input bytes dealt with, for the share of the file shown.
+    bool yieldToControls(qint64 position) {
         m_yieldedAt = m_reader.bytesConsumed();
         const qint64 size = m_reader.fileSize();
         const double fraction =
-            size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
+            size > 0 ? std::clamp(double(position) / double(size), 0.0, 1.0) : 0.0;
         const bool go = m_controls.yield(fraction);
         m_matcher.setTag(m_controls.tag());
         m_outcome.stopped = !go;
         return go;
+    }
+
+    // Stopped inside a long line: the open piece ends with its closing lines, as at any stop.
+    void closeAfterStop() {
+        if (!m_writer.isOpen())
+            return;
+        try {
+            m_writer.close();
+            ++m_outcome.pieces;
+        } catch (const PieceWriteFailure& failure) {
+            fail(failure.statement(), failure.description());
+        }
     }
 
     void closeQuietly() {
@@ -149,35 +208,36 @@ private:
 };
 
 template <typename Reader>
-CutOutcome cutWith(const QString& inputPath, const TextKind& kind, std::int64_t x,
+CutOutcome cutWith(InputFile& input, const PieceSource& source, std::int64_t x,
                    SplitControls& controls) {
-    std::optional<Reader> reader;
-    try {
-        reader.emplace(inputPath, kind);
-    } catch (const Failure& failure) {
-        controls.failed(132, failure.description());
-        return CutOutcome{0, true, false};
-    }
-    return Cutter<Reader>(*reader, kind.isUnicodeText, inputPath, x, controls).run();
+    Reader reader(input);
+    return Cutter<Reader>(reader, input.kind().isUnicodeText(), source, x, controls).run();
 }
 
 } // namespace
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls) {
+    RunFiles run;
+    return CutFile(inputPath, x, controls, run);
+}
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
     if (x < 1) { // the checks never let this through; write nothing rather than loop
         controls.failed(116, kBadFrequencyMessage);
         return CutOutcome{0, true, false};
     }
-    TextKind kind;
+    std::optional<InputFile> input;
     try {
-        kind = DetectUnicode(inputPath);
+        input.emplace(inputPath);
     } catch (const Failure& failure) {
         controls.failed(132, failure.description());
         return CutOutcome{0, true, false};
     }
-    if (kind.isUnicodeText)
-        return cutWith<UnicodeLineReader>(inputPath, kind, x, controls);
-    return cutWith<ByteLineReader>(inputPath, kind, x, controls);
+    const PieceSource source = run.source(inputPath);
+    if (input->kind().isUnicodeText())
+        return cutWith<UnicodeLineReader>(*input, source, x, controls);
+    return cutWith<ByteLineReader>(*input, source, x, controls);
 }
 
 QString OutputBase(const QString& folder, const QString& inputPath) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "split/RunFiles.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -31,7 +33,11 @@ struct CutOutcome {
     bool stopped = false;    // yield() asked to stop
 };
 
-// Cuts one input file into pieces of x tag occurrences each (x >= 1).
+// Cuts one input file into pieces of x tag occurrences each (x >= 1), as one input of run:
+// no piece is written over a file of the run (see RunFiles), and inputPath is recorded as one.
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run);
+// The same as a run of its own.
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls);
 
 // CleanPath(folder + separator + RemoveExtension(GetFileName(inputPath))). An empty folder

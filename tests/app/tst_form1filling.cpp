@@ -217,6 +217,23 @@ private Q_SLOTS:
         QVERIFY(fill.dialogs.reports.isEmpty());
     }
 
+    // An installed tree: nothing beside the program, the examples in ../share/brindlewick. The
+    // examples recorded by an earlier start from a folder that is gone are recorded afresh.
+    void examplesFromTheShareFolderOfAnInstall() {
+        FillFixture fill;
+        writeSamples(fill, texts({"old.json"}), "[]");
+        fill.start();
+        QVERIFY(QDir(samplesFolder(fill)).removeRecursively());
+        fill.writeFile(QStringLiteral("share/brindlewick/Samples/one.json"), "[]");
+        bw::Form1& form = fill.start();
+        fill.dialogs.answerYes = true;
+        fill.button("PushButton1")->click();
+        const QString share = fill.path(QStringLiteral("share/brindlewick/Samples"));
+        QCOMPARE(form.fileList().rowTexts(), QStringList{share + QStringLiteral("/one.json")});
+        QCOMPARE(fill.dialogs.openedFolders, QStringList{share});
+        QVERIFY(fill.dialogs.reports.isEmpty());
+    }
+
     void deletedExampleIsSkipped() {
         FillFixture fill;
         writeSamples(fill, texts({"one.json", "two.json"}), "[]");

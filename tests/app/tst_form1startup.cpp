@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QProgressBar>
 
 namespace {
@@ -37,6 +38,17 @@ private Q_SLOTS:
         // Restoring the two boxes wrote them back.
         QCOMPARE(fixture.store->read(QStringLiteral("Output Folder")), desktopFolder());
         QCOMPARE(fixture.store->read(QStringLiteral("Text3")), QStringLiteral("2"));
+    }
+
+    // The icon installed for the desktop, at every size it is drawn at.
+    void windowIconIsTheDesktopIcon() {
+        WindowFixture fixture;
+        const QIcon icon = fixture.start().windowIcon();
+        QList<QSize> sizes;
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes.append(QSize(size, size));
+        QCOMPARE(icon.availableSizes(), sizes);
+        QCOMPARE(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
     }
 
     void restart_data() {

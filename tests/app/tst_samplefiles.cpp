@@ -1,23 +1,27 @@
 #include "app/SampleFiles.h"
+#include "core/DataFolders.h"
 #include "core/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// A program folder with a Samples folder, a settings file and a list of rows.
+// A Samples folder, a settings file and a list of rows.
 struct Install {
     Install() {
         QVERIFY(dir.isValid());
-        QVERIFY(QDir().mkpath(bw::SamplesFolder(program())));
+        QVERIFY(QDir().mkpath(samples()));
     }
-    QString program() const { return dir.filePath(QStringLiteral("program")); }
-    QString sample(const QString& name) const { return bw::SamplesFolder(program()) + u'/' + name; }
-    void addSample(const QString& name) const {
-        QFile file(sample(name));
+    QString samples() const { return dir.filePath(QStringLiteral("program/Samples")); }
+    QString sample(const QString& name) const { return samples() + u'/' + name; }
+    void addSample(const QString& name) const { addFile(sample(name)); }
+    static void addFile(const QString& path) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[]\n");
     }
@@ -124,7 +128,7 @@ private Q_SLOTS:
         Install install;
         install.addSample(QStringLiteral("a.json"));
         install.addSample(QStringLiteral("b.json"));
-        bw::RecordSampleFiles(install.store, install.program());
+        bw::RecordSampleFiles(install.store, install.samples());
         const QStringList recorded =
             bw::UnscrambleText(install.store.read(bw::keys::Snapshot.name), bw::kScrambleKey)
                 .split(u'|');
@@ -136,25 +140,67 @@ private Q_SLOTS:
     void recordedOnlyWhileTheSnapshotIsEmpty() {
         Install install;
         // No examples yet: the empty record makes the next start look again.
-        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.program()));
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
         QCOMPARE(install.store.read(bw::keys::Snapshot.name, QStringLiteral("absent")), QString());
         install.addSample(QStringLiteral("first.json"));
-        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.program()));
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
         const QString snapshot = install.store.read(bw::keys::Snapshot.name);
         QVERIFY(!snapshot.isEmpty());
         // Once recorded, a later example is never offered.
         install.addSample(QStringLiteral("later.json"));
-        QVERIFY(!bw::RecordSampleFilesIfUnrecorded(install.store, install.program()));
+        QVERIFY(!bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
         QCOMPARE(install.store.read(bw::keys::Snapshot.name), snapshot);
         QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 1);
         QCOMPARE(install.rows, QStringList{install.sample(QStringLiteral("first.json"))});
+    }
+
+    // A first start from a build folder recorded its examples; that folder is gone, and the
+    // installed program finds its own.
+    void recordedAfreshOnceEveryRecordedExampleIsGone() {
+        Install install;
+        install.addSample(QStringLiteral("a.json"));
+        install.addSample(QStringLiteral("b.json"));
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
+        QVERIFY(QDir(install.samples()).removeRecursively());
+        const QString installed = install.dir.filePath(QStringLiteral("usr/share/brindlewick"));
+        Install::addFile(installed + QStringLiteral("/Samples/c.json"));
+        const QString found = bw::SamplesFolder(
+            bw::DataFolders(install.dir.filePath(QStringLiteral("program")), installed));
+        QCOMPARE(found, installed + QStringLiteral("/Samples"));
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, found));
+        QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 1);
+        QCOMPARE(install.rows, QStringList{found + QStringLiteral("/c.json")});
+    }
+
+    void keptWhileOneRecordedExampleRemains() {
+        Install install;
+        install.addSample(QStringLiteral("kept.json"));
+        install.addSample(QStringLiteral("deleted.json"));
+        bw::RecordSampleFiles(install.store, install.samples());
+        const QString snapshot = install.store.read(bw::keys::Snapshot.name);
+        QVERIFY(QFile::remove(install.sample(QStringLiteral("deleted.json"))));
+        const QString elsewhere = install.dir.filePath(QStringLiteral("elsewhere"));
+        Install::addFile(elsewhere + QStringLiteral("/other.json"));
+        QVERIFY(!bw::RecordSampleFilesIfUnrecorded(install.store, elsewhere));
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name), snapshot);
+    }
+
+    // Recorded paths that are all gone and no examples found now: the record is emptied, so
+    // the next start looks again.
+    void goneAndNoneFoundLeavesTheRecordEmpty() {
+        Install install;
+        install.addSample(QStringLiteral("a.json"));
+        bw::RecordSampleFiles(install.store, install.samples());
+        QVERIFY(QFile::remove(install.sample(QStringLiteral("a.json"))));
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
+        QCOMPARE(install.store.read(bw::keys::Snapshot.name, QStringLiteral("absent")), QString());
     }
 
     void loadedTwiceWithoutDuplicates() {
         Install install;
         install.addSample(QStringLiteral("a.json"));
         install.addSample(QStringLiteral("b.json"));
-        bw::RecordSampleFiles(install.store, install.program());
+        bw::RecordSampleFiles(install.store, install.samples());
         QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 2);
         const QStringList once = install.rows;
         QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 0);
@@ -165,7 +211,7 @@ private Q_SLOTS:
         Install install;
         install.addSample(QStringLiteral("kept.json"));
         install.addSample(QStringLiteral("deleted.json"));
-        bw::RecordSampleFiles(install.store, install.program());
+        bw::RecordSampleFiles(install.store, install.samples());
         QVERIFY(QFile::remove(install.sample(QStringLiteral("deleted.json"))));
         bw::AddSampleFiles(install.store, install.access());
         QCOMPARE(install.rows, QStringList{install.sample(QStringLiteral("kept.json"))});
@@ -174,7 +220,7 @@ private Q_SLOTS:
     void rowDifferingInCaseIsNotTheSameRow() {
         Install install;
         install.addSample(QStringLiteral("a.json"));
-        bw::RecordSampleFiles(install.store, install.program());
+        bw::RecordSampleFiles(install.store, install.samples());
         const QString upper = install.sample(QStringLiteral("A.JSON"));
         install.rows.append(upper);
         bw::AddSampleFiles(install.store, install.access());

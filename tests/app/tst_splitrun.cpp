@@ -149,6 +149,50 @@ private Q_SLOTS:
         QVERIFY(!run.form.isSplitting());
     }
 
+    // A piece never replaces a file of the run: a listed file, or a piece of an earlier row.
+    // That row's report names both files at the piece-writing statement, the row writes
+    // nothing more, and the run goes on to "Done".
+    void pieceNeverReplacesAFileOfTheRun_data() {
+        QTest::addColumn<QString>("second"); // the second row, under in/
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("refused"); // the piece not written
+        QTest::addColumn<QString>("why");     // with "in/" for the fixture's folder
+        QTest::newRow("same name into one folder")
+            << "sub/a.json" << false << "out/a_split1.json"
+            << "was written in this run as a piece of in/a.json and is not replaced; the rest of "
+               "in/sub/a.json is not split";
+        QTest::newRow("a listed file named like a piece")
+            << "a_split2.json" << true << "in/a_split2.json"
+            << "is the input file in/a_split2.json of this run and is not replaced; the rest of "
+               "in/a.json is not split";
+    }
+    void pieceNeverReplacesAFileOfTheRun() {
+        QFETCH(QString, second);
+        QFETCH(bool, beside);
+        QFETCH(QString, refused);
+        QFETCH(QString, why);
+        RunFixture run;
+        const QByteArray other = "[\n{\"firstName\": \"Zed\"}\n]\n";
+        run.writeFile(QStringLiteral("in/") + second, other);
+        if (beside)
+            run.option("Option4")->click();
+        run.listInputs({QStringLiteral("a.json"), second});
+        run.button("PushButton10")->click();
+
+        QCOMPARE(run.dialogs.reports.size(), 1);
+        const QString report = run.dialogs.reports.first().message;
+        const QString description =
+            QString(why).replace(QStringLiteral("in/"), run.path(QStringLiteral("in/"))) +
+            QStringLiteral(": ") + run.path(refused);
+        QVERIFY2(report.startsWith(description + QStringLiteral("\r\n") + kRunLocation +
+                                   QStringLiteral("at line 148\r")),
+                 qPrintable(report));
+        // Still the first row's piece, or still the listed file.
+        QCOMPARE(run.readFile(refused), beside ? other : peoplePiece(2, 8));
+        QCOMPARE(run.dialogs.messages, QStringList{kDone});
+        QVERIFY(!run.form.isSplitting());
+    }
+
     // While the first file's failure is reported the run is in progress: the window is busy,
     // a second Start does nothing, and neither Clear List nor a double-click removes rows.
     void busyGuardsDuringARun() {

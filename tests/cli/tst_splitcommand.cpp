@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace clitest;
 
@@ -343,12 +348,93 @@ private Q_SLOTS:
         process.write(peopleFile());
         process.closeWriteChannel();
         const Run run = finish(process);
-        QEXPECT_FAIL("", "the engine reopens its input, which a pipe cannot do", Abort);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("-: 3 pieces in ./\n"));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(readFile(m_dir->filePath(QStringLiteral("stdin_split%1.json").arg(i + 1))),
                      kPeoplePieces.at(i));
+    }
+
+    // Inputs that can be read only once, from their start: nothing on stderr, the same pieces.
+    void inputsReadOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("/dev/stdin from a pipe") << QStringLiteral("stdin");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("process substitution") << QStringLiteral("substitution");
+    }
+    void inputsReadOnce() {
+        QFETCH(QString, kind);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+        const QString out = m_dir->filePath(QStringLiteral("out"));
+        QProcess process;
+        std::thread writer;
+        bool written = true; // the FIFO's writer says whether it wrote the whole file
+        if (kind == QStringLiteral("stdin")) {
+            start(process, args({"-t", "firstName", "--out", "out", "/dev/stdin"}), m_dir->path());
+            QVERIFY(process.waitForStarted());
+            process.write(peopleFile());
+            process.closeWriteChannel();
+        } else if (kind == QStringLiteral("fifo")) {
+            const QByteArray fifo = QFile::encodeName(m_dir->filePath(QStringLiteral("fifo.json")));
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            written = false;
+            writer = std::thread(
+                [fifo, &written] { written = writeFile(QFile::decodeName(fifo), peopleFile()); });
+            start(process, args({"-t", "firstName", "--out", "out", "fifo.json"}), m_dir->path());
+        } else {
+            process.setWorkingDirectory(m_dir->path());
+            process.start(QStringLiteral("bash"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("exec \"$0\" -t firstName --out out <(cat people.json)"),
+                           QStringLiteral(BRINDLEWICK_SPLIT_PATH)});
+        }
+        const Run run = finish(process);
+        if (writer.joinable())
+            writer.join();
+        QVERIFY(written);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList pieces = entries(out);
+        QCOMPARE(pieces.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString name = pieces.at(i);
+            QVERIFY2(name.endsWith(QStringLiteral("_split%1.json").arg(i + 1)), qPrintable(name));
+            QCOMPARE(readFile(out + QLatin1Char('/') + name), kPeoplePieces.at(i));
+        }
+    }
+
+    // A file name whose bytes are not UTF-8, named on the command line, is found and split;
+    // its pieces carry the same bytes in their names.
+    void nameThatIsNotUtf8() {
+        const QByteArray folder = QFile::encodeName(m_dir->path()) + '/';
+        // QDir cannot name these files to remove them, so the test does.
+        const auto removeAll = qScopeGuard([folder] {
+            ::unlink((folder + "caf\xE9.json").constData());
+            for (int i = 1; i <= 3; ++i)
+                ::unlink((folder + "caf\xE9_split" + QByteArray::number(i) + ".json").constData());
+        });
+        const int fd = ::open((folder + "caf\xE9.json").constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = peopleFile();
+        QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+        QProcess process;
+        process.setWorkingDirectory(m_dir->path());
+        process.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("exec \"$0\" -t firstName \"$(printf 'caf\\351.json')\""),
+                       QStringLiteral(BRINDLEWICK_SPLIT_PATH)});
+        const Run run = finish(process);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray piece = folder + "caf\xE9_split" + QByteArray::number(i + 1) + ".json";
+            QFile file;
+            const int in = ::open(piece.constData(), O_RDONLY);
+            QVERIFY2(in >= 0, piece.constData());
+            QVERIFY(file.open(in, QIODevice::ReadOnly, QFile::AutoCloseHandle));
+            QCOMPARE(file.readAll(), kPeoplePieces.at(i));
+        }
     }
 
     // Under a locale that writes 1.000 for a thousand and 2,5 for two and a half, --every still

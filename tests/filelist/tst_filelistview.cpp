@@ -275,8 +275,8 @@ private Q_SLOTS:
     }
 
     void dragPointer() {
-        if (QFileInfo::exists(bw::BesideProgram(QStringLiteral("drag.ico"))))
-            QSKIP("a drag.ico lies beside the test program");
+        if (QFileInfo::exists(bw::ProgramDataFile(QStringLiteral("drag.ico"))))
+            QSKIP("a drag.ico lies in a data folder of the test program");
         auto list = makeList(kFour);
         auto* viewport = list->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, {}, rowCentre(*list, 1));

@@ -329,6 +329,37 @@ private Q_SLOTS:
                                      {QStringLiteral("a.json"), QStringLiteral("linked.json")}));
     }
 
+    // The folders-only listing is the full listing less everything that is not a folder: links
+    // to folders stay, links to files and dangling links go, the order is kept.
+    void listFoldersKeepsOnlyFolders() {
+        Tree tree;
+        tree.dirs({QStringLiteral("F/one"), QStringLiteral("F/two"), QStringLiteral("target")});
+        tree.files({QStringLiteral("F/a.json"), QStringLiteral("F/b.txt")});
+        tree.link(QStringLiteral("F/toFolder"), tree.path(QStringLiteral("target")));
+        tree.link(QStringLiteral("F/toFile"), tree.path(QStringLiteral("F/a.json")));
+        tree.link(QStringLiteral("F/dangling"), tree.path(QStringLiteral("nowhere")));
+        const bw::PosixFileSystem fileSystem;
+        QStringList expected;
+        for (const bw::FolderEntry& entry : fileSystem.list(tree.path(QStringLiteral("F")))) {
+            if (entry.isFolder) {
+                expected.append(entry.name);
+            }
+        }
+        expected.sort();
+        QCOMPARE(expected,
+                 (QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral("one"),
+                              QStringLiteral("toFolder"), QStringLiteral("two")}));
+        expected = tree.inListingOrder(QStringLiteral("F"), expected);
+        QStringList folders;
+        for (const bw::FolderEntry& entry :
+             fileSystem.listFolders(tree.path(QStringLiteral("F")))) {
+            QVERIFY(entry.isFolder);
+            QCOMPARE(entry.isLink, entry.name == QStringLiteral("toFolder"));
+            folders.append(entry.name);
+        }
+        QCOMPARE(folders, expected);
+    }
+
     // Only the entries that the listing leaves undecided get the open test.
     void getFilesInFolderTestsOnlyUndecidedEntries() {
         class ListedFileSystem final : public bw::FileSystem {

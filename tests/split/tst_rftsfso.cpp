@@ -1,5 +1,6 @@
 #include "SplitTestSupport.h"
 #include "core/ErrorReport.h"
+#include "split/InputFile.h"
 #include "split/LineReader.h"
 #include "split/RFTSFSO.h"
 
@@ -64,9 +65,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(file, bytes));
         const bw::TextKind kind = bw::DetectUnicode(file);
         QCOMPARE(int(kind.encoding), encoding);
-        QCOMPARE(kind.isUnicodeText, unicode);
-        QCOMPARE(kind.isUtf8Text, utf8);
-        QCOMPARE(kind.markLength, markLength);
+        QCOMPARE(kind.isUnicodeText(), unicode);
+        QCOMPARE(kind.isUtf8Text(), utf8);
+        QCOMPARE(kind.markLength(), markLength);
     }
 
     void unreadableInputFails_data() {
@@ -103,14 +104,14 @@ private Q_SLOTS:
         QTest::newRow("one break") << "\n"_ba << QStringList{QString()};
         QTest::newRow("empty lines") << "\n\n"_ba << QStringList{QString(), QString()};
         QTest::newRow("UTF-8 without mark") << "pr\xC3\xA9nom\n"_ba << QStringList{u"prénom"_s};
-        QTest::newRow("UTF-8 mark, LF ends: one line")
-            << utf8Mark + "a\nb\n"_ba << QStringList{u"a\nb\n"_s};
-        QTest::newRow("UTF-8 mark, CR LF end: last line empty")
-            << utf8Mark + "a\r\nb\r\n"_ba << QStringList{u"a"_s, u"b"_s, QString()};
+        // The UTF-8 mark changes nothing in where lines end.
+        QTest::newRow("UTF-8 mark, LF ends")
+            << utf8Mark + "a\nb\n"_ba << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("UTF-8 mark, CR LF, final break adds no line")
+            << utf8Mark + "a\r\nb\r\n"_ba << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("UTF-8 mark, lone CR stays")
-            << utf8Mark + "a\rb\r\nc"_ba << QStringList{u"a\rb"_s, u"c"_s};
-        QTest::newRow("UTF-8 mark and one break")
-            << utf8Mark + "\r\n"_ba << QStringList{QString(), QString()};
+            << utf8Mark + "a\rb\r\nc\nd"_ba << QStringList{u"a\rb"_s, u"c"_s, u"d"_s};
+        QTest::newRow("UTF-8 mark and one break") << utf8Mark + "\r\n"_ba << QStringList{QString()};
         const QString text = u"é[\r\n\"x\":1\nb\rc\r\n"_s;
         const QStringList decoded{u"é["_s, u"\"x\":1"_s, u"b\rc"_s};
         QTest::newRow("UTF-16LE") << encoded(QStringConverter::Utf16LE, text) << decoded;
@@ -130,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(bw::ReadFileLines(file), lines);
     }
 
-    // Lines that straddle the reader's chunks, and one longer than a chunk.
+    // Lines that straddle the reader's chunks, one longer than a chunk and one longer than the
+    // reader keeps in memory, which reaches it in parts.
     void linesAcrossChunks_data() {
         QTest::addColumn<QByteArray>("mark");
         QTest::addColumn<QByteArray>("breakBytes");
@@ -138,6 +140,8 @@ private Q_SLOTS:
         QTest::newRow("plain CR LF") << QByteArray() << "\r\n"_ba;
         QTest::newRow("UTF-8 mark CR LF") << "\xEF\xBB\xBF"_ba
                                           << "\r\n"_ba;
+        QTest::newRow("UTF-8 mark LF") << "\xEF\xBB\xBF"_ba
+                                       << "\n"_ba;
     }
     void linesAcrossChunks() {
         QFETCH(QByteArray, mark);
@@ -146,7 +150,8 @@ private Q_SLOTS:
         QByteArray bytes = mark;
         QList<QByteArray> expected;
         // A break split over the first chunk boundary, then a line three chunks long.
-        expected << QByteArray(chunk - breakBytes.size() + 1, 'a') << QByteArray(3 * chunk, 'b');
+        expected << QByteArray(chunk - breakBytes.size() + 1, 'a') << QByteArray(3 * chunk, 'b')
+                 << QByteArray(9 * chunk + 7, 'c') << QByteArray(8 * chunk, 'd');
         for (int i = 0; i < 50000; ++i)
             expected << "\"k\": " + QByteArray::number(i) + ",";
         for (const QByteArray& line : expected)
@@ -155,12 +160,17 @@ private Q_SLOTS:
         const QString file = path(u"chunks.json"_s);
         QVERIFY(writeFile(file, bytes));
 
-        bw::ByteLineReader reader(file, bw::DetectUnicode(file));
+        bw::InputFile input(file);
+        bw::ByteLineReader reader(input);
+        reader.start();
         qsizetype index = 0;
         for (;; reader.advance(), ++index) {
             QVERIFY(index < expected.size());
-            QCOMPARE(reader.line().size(), expected[index].size());
-            QVERIFY(reader.line() == expected[index]);
+            QByteArray line;
+            reader.forEachPart([&line](QByteArrayView part) { line += part; });
+            QCOMPARE(line.size(), expected[index].size());
+            QVERIFY(line == expected[index]);
+            QCOMPARE(reader.isLong(), line.size() > 4 * chunk);
             if (reader.isLast())
                 break;
         }

@@ -1,3 +1,4 @@
+#include "ReferenceCut.h"
 #include "SplitTestSupport.h"
 #include "split/RFTSFSO.h"
 #include "split/TagSplitter.h"
@@ -8,6 +9,9 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using bw::test::joinLines;
@@ -139,15 +143,15 @@ private Q_SLOTS:
             << QByteArray() << t << qint64(1) << Lines{"[\r\n{\r\n\r\n}\r\n]"_ba};
         QTest::newRow("no colon: only the last line")
             << "[\n{\n}\n]\n"_ba << t << qint64(1) << Lines{pieceOf({"]"_ba})};
-        QTest::newRow("UTF-8 mark with LF ends is one line")
+        // The UTF-8 mark changes nothing in where lines end.
+        QTest::newRow("UTF-8 mark with LF ends")
             << "\xEF\xBB\xBF[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba << t
             << qint64(1)
-            << Lines{
-                   pieceOf({"[\n  {\"firstName\": \"Ann\"},\n  {\"firstName\": \"Bob\"}\n]\n"_ba})};
+            << Lines{pieceOf({"  {\"firstName\": \"Ann\"},"_ba}),
+                     pieceOf({"  {\"firstName\": \"Bob\"}"_ba})};
         QTest::newRow("UTF-8 mark with CR LF ends")
             << "\xEF\xBB\xBF[\r\n\"firstName\": 1,\r\n\"firstName\": 2\r\n]\r\n"_ba << t
-            << qint64(1)
-            << Lines{pieceOf({"\"firstName\": 1,"_ba}), pieceOf({"\"firstName\": 2"_ba, "]"_ba})};
+            << qint64(1) << Lines{pieceOf({"\"firstName\": 1,"_ba}), pieceOf({"\"firstName\": 2"_ba})};
         // Two tags within five lines, x = 1: every piece begins where the last one closed.
         const QByteArray close = "[\n\"firstName\": 1,\n\"firstName\": 2,\n\"a\": 3,\n"
                                  "\"firstName\": 4,\n\"b\": 5\n]\n"_ba;
@@ -200,11 +204,10 @@ private Q_SLOTS:
         QTest::newRow("tag holding a line break, LF ends")
             << "[\n\"a\nb\": 1,\n\"z\": 0\n]"_ba << u"a\nb"_s << qint64(1)
             << Lines{pieceOf({"b\": 1,"_ba, "\"z\": 0"_ba})};
+        // A LF ends a line with the UTF-8 mark too, so no line holds a tag with a LF.
         QTest::newRow("tag holding a line break, UTF-8 mark")
             << "\xEF\xBB\xBF[\r\n\"a\nb\": 1,\r\n\"c\": 0,\r\n\"A\nB\": 2,\r\n]\r\n"_ba << u"a\nb"_s
-            << qint64(1)
-            << Lines{pieceOf({"\"a\nb\": 1,"_ba, "\"c\": 0,"_ba}),
-                     pieceOf({"\"A\nB\": 2,"_ba, "]"_ba})};
+            << qint64(1) << Lines{pieceOf({"b\": 1,"_ba, "\"c\": 0,"_ba, "\"A"_ba, "B\": 2,"_ba})};
         QTest::newRow("bytes pass through unchanged")
             << "[\n\"firstName\": \"\xFF\xC0\x80\",\n\"a\": \"x\ry\",\r\n\"firstName\": 2\n]"_ba
             << t << qint64(1)
@@ -258,13 +261,13 @@ private Q_SLOTS:
         const Lines cutCrLf = middleAt(chunk - 6, {"\"firstName\""_ba, ": 1,"_ba}, "\r\n"_ba);
         row("pattern cut by CR LF, across the chunk end", cutCrLf, "\r\n"_ba, u"firstName"_s, false,
             0);
-        // With the UTF-8 mark only CR LF ends a line, and the last "]" is followed by one more.
-        const QByteArray inner = "\"b\": 0,\n\"firstName\": 1,"_ba;
-        const Lines marked = middleAt(chunk - 10, {inner}, "\r\n"_ba);
-        const int at = int(marked.indexOf(inner));
-        QTest::newRow("UTF-8 mark, a LF inside the tag line across the chunk end")
-            << "\xEF\xBB\xBF"_ba + joinLines(marked, "\r\n"_ba) << u"firstName"_s
-            << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 1}});
+        // With the UTF-8 mark, LF alone ends a line as without it.
+        const QByteArray tagLine = "\"firstName\": 1,"_ba;
+        const Lines marked = middleAt(chunk - 6, {tagLine}, "\n"_ba, "\"firstName\": 0,"_ba);
+        const int at = int(marked.indexOf(tagLine));
+        QTest::newRow("UTF-8 mark, LF ends, pattern across the chunk end")
+            << "\xEF\xBB\xBF"_ba + joinLines(marked, "\n"_ba) << u"firstName"_s
+            << pieceContents(marked, {{1, at - 1}, {at, int(marked.size()) - 2}});
         const Lines other = middleAt(500000, {"\"\xC5\xBF\": 1, \"\xE2\x84\xAA\": 2,"_ba}, "\n"_ba);
         row("\u017F and Kelvin sign, other tag", other, "\n"_ba, u"firstName"_s, false, 0);
     }
@@ -472,7 +475,8 @@ private Q_SLOTS:
         QCOMPARE(controls.fractions.size(), std::size_t(1)); // no second piece was begun
     }
 
-    // A full device: the second piece cannot be written, the third is never begun.
+    // A link to a device at the second piece's name: that piece is refused, the third is never
+    // begun.
     void unwritablePieceSkipsTheRest() {
         if (!QFile::exists(u"/dev/full"_s))
             QSKIP("needs /dev/full");
@@ -489,7 +493,8 @@ private Q_SLOTS:
     }
 
     // A file-size limit makes the write fail after a chosen number of bytes; the report names
-    // the write those bytes belong to: "[" 148, "{" 150, a line 164, "}" 182, "]" 184.
+    // the write those bytes belong to: "[" 148, "{" 150, a line 164, "}" 182, "]" 184. The
+    // unfinished piece is removed, and the report says so.
     void failedWriteNamesItsStatement_data() {
         QTest::addColumn<int>("fromEnd"); // 0: count from the start; 1: from the "}" line
         QTest::addColumn<int>("limit");
@@ -525,9 +530,12 @@ private Q_SLOTS:
 
         QCOMPARE(controls.failures.size(), std::size_t(1));
         QCOMPARE(controls.failures[0].first, statement);
+        QCOMPARE(controls.failures[0].second,
+                 u"File too large; the unfinished piece was removed: "_s +
+                     path(u"people_split1.json"_s));
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.pieces, 0);
-        QCOMPARE(readFile(path(u"people_split1.json"_s)).size(), qsizetype(allowed));
+        QCOMPARE(allFiles(), QStringList{u"people.json"_s});
     }
 
     void stopAtPieceStartLeavesTheRest() {
@@ -582,6 +590,157 @@ private Q_SLOTS:
         QCOMPARE(writtenPieces(), pieceContents(lines, {{1, 2}, {3, 5}, {6, 6}}));
         QCOMPARE(outcome.pieces, 3);
         QCOMPARE(controls.tagReads, 1 + int(controls.fractions.size()));
+    }
+
+    // Lines longer than the reader keeps in memory reach the cut in parts; the pieces stay
+    // those of a reader that holds every line whole.
+    void longLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("x");
+        const qsizetype mib = qsizetype(1) << 20;
+        const auto longLine = [](qsizetype size, const QByteArray& head, const QByteArray& tail) {
+            return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        };
+        const QByteArray start = "[\n\"firstName\": 0,\n"_ba;
+        const QByteArray end = "\n\"z\": 0\n]\n"_ba;
+        const QByteArray tagAtEnd = longLine(10 * mib, "\"a\": \""_ba, "\", \"firstName\": 1,"_ba);
+        QTest::newRow("tag at the end of a long line") << start + tagAtEnd + end << qint64(1);
+        QTest::newRow("tag at the end of a long line, x = 2")
+            << start + tagAtEnd + end << qint64(2);
+        QTest::newRow("tag at the start of a long line")
+            << start + longLine(9 * mib, "\"firstName\": 1, \"a\": \""_ba, "\""_ba) + end
+            << qint64(1);
+        QTest::newRow("tag across the first MiB of a long line")
+            << start + longLine(9 * mib, QByteArray(mib - 5, 'y') + "\"firstName\": 1"_ba, ""_ba) +
+                   end
+            << qint64(1);
+        QTest::newRow("long line without a colon before the first tag")
+            << "[\n"_ba + longLine(9 * mib, {}, {}) + "\n\"firstName\": 0,\n\"z\": 0\n]\n"_ba
+            << qint64(1);
+        QTest::newRow("long last line without a break")
+            << start + "\"z\": 0\n"_ba + longLine(9 * mib, "\"x\": \""_ba, {}) << qint64(1);
+        QTest::newRow("long line alone") << longLine(9 * mib, {}, {}) << qint64(1);
+        QTest::newRow("long lines in a row, CR LF")
+            << "[\r\n\"firstName\": 0,\r\n"_ba + longLine(8 * mib + 1, "\"a\": 1"_ba, "\r"_ba) +
+                   "\r\n"_ba + longLine(6 * mib, "\"FIRSTNAME\": 2"_ba, {}) +
+                   "\r\n\"firstName\": 3\r\n]\r\n"_ba
+            << qint64(1);
+        QTest::newRow("UTF-8 mark, long s folding into the tag at the end of a long line")
+            << "\xEF\xBB\xBF"_ba + start + longLine(9 * mib, {}, "\"fir\xC5\xBFtName\": 1,"_ba) +
+                   end
+            << qint64(1);
+    }
+    void longLines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, x);
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(input(bytes), x, controls);
+        QVERIFY(controls.failures.empty());
+        const Lines expected = bw::test::ReferenceCut(bytes, u"firstName"_s, x);
+        QCOMPARE(outcome.pieces, expected.size());
+        const Lines written = writtenPieces();
+        QCOMPARE(written.size(), expected.size());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            QVERIFY2(written[i] == expected[i], qPrintable(u"piece %1"_s.arg(i + 1)));
+    }
+
+    void longUtf16LineIsWrittenWhole() {
+        const QString longText = u"\"a\": \""_s + QString(5 << 20, QChar(0xE9)) + u"\","_s;
+        const QStringList lines{u"["_s, u"\"firstName\": 1,"_s, longText, u"\"firstName\": 2"_s,
+                                u"]"_s};
+        QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome =
+            bw::CutFile(input(encoder.encode(lines.join(u'\n'))), 1, controls);
+        QCOMPARE(outcome.pieces, 2);
+        const Lines written = writtenPieces();
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written[0] == utf16Piece({lines[1], lines[2]}));
+        QCOMPARE(written[1], utf16Piece({lines[3]}));
+    }
+
+    // Inputs that can be read only once, from their start: a FIFO, and a pipe named by its
+    // descriptor as process substitution names it.
+    void streamedInputs_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("pipe") << false;
+    }
+    void streamedInputs() {
+        QFETCH(bool, fifo);
+        const QByteArray bytes = joinLines(kPeopleLines, "\n"_ba);
+        RecordingControls controls(u"firstName"_s);
+        controls.folder = m_dir->path();
+        bw::CutOutcome outcome;
+        QString base;
+        if (fifo) {
+            const QString name = path(u"people.json"_s);
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+            bool written = false;
+            std::thread writer([&] { written = writeFile(name, bytes); });
+            outcome = bw::CutFile(name, 1, controls);
+            writer.join();
+            QVERIFY(written);
+            base = u"people"_s;
+        } else {
+            int ends[2];
+            QCOMPARE(::pipe(ends), 0);
+            QCOMPARE(::write(ends[1], bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+            ::close(ends[1]);
+            outcome = bw::CutFile(u"/dev/fd/%1"_s.arg(ends[0]), 1, controls);
+            ::close(ends[0]);
+            base = QString::number(ends[0]);
+        }
+        QVERIFY(controls.failures.empty());
+        QCOMPARE(outcome.pieces, 3);
+        QCOMPARE(writtenPieces(base), pieceContents(kPeopleLines, {{2, 8}, {9, 15}, {16, 21}}));
+    }
+
+    // An input without end (a single line without a break here) is read until the controls
+    // say stop, with turns while the line is still being read.
+    void endlessInputStopsWhenTold() {
+        RecordingControls controls(u"firstName"_s);
+        controls.folder = m_dir->path();
+        controls.onYield = [](int number) { return number < 3; };
+        const bw::CutOutcome outcome = bw::CutFile(u"/dev/zero"_s, 1, controls);
+        QVERIFY(outcome.stopped);
+        QVERIFY(!outcome.failed);
+        QVERIFY(controls.failures.empty());
+        QCOMPARE(controls.fractions.size(), std::size_t(3));
+        QCOMPARE(outcome.pieces, 0); // no line had begun a piece
+        QCOMPARE(allFiles(), QStringList());
+    }
+
+    // The file is made shorter or longer while it is read (at the controls' second turn).
+    void inputChangingSizeIsReported_data() {
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("shrinks") << false;
+        QTest::newRow("grows") << true;
+    }
+    void inputChangingSizeIsReported() {
+        QFETCH(bool, grows);
+        Lines lines{"["_ba, "\"firstName\": 0,"_ba};
+        for (int i = 0; i < 400000; ++i)
+            lines << "    \"value\": " + QByteArray::number(i) + ",";
+        lines << "]"_ba;
+        const QString file = input(joinLines(lines, "\n"_ba));
+        RecordingControls controls(u"firstName"_s);
+        controls.onYield = [&](int number) {
+            QFile changed(file);
+            if (number == 2 && grows)
+                return changed.open(QIODevice::Append) && changed.write(QByteArray(2 << 20, ' '));
+            if (number == 2)
+                return changed.resize(1 << 20);
+            return true;
+        };
+        const bw::CutOutcome outcome = bw::CutFile(file, 1, controls);
+        QVERIFY(outcome.failed);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 132);
+        QVERIFY2(controls.failures[0].second.contains(u"changed size"_s),
+                 qPrintable(controls.failures[0].second));
+        QCOMPARE(outcome.pieces, 1); // the piece begun is closed
+        QVERIFY(readFile(path(u"people_split1.json"_s)).endsWith("\r\n}\r\n]"));
     }
 
     void frequencyBelowOneWritesNothing() {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the fuzz target of the reader and the cutter with clang (in build-fuzz/) and runs it for
+# SECONDS (default 60). Any piece that differs from the plain reference cut, any crash or any
+# sanitizer report stops it with status 1 and leaves the input as crash-* in build-fuzz/.
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+
+# clang and its fuzzer runtime, installed here only: the normal build does not need them.
+missing=()
+for p in clang libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}" >&2
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DBRINDLEWICK_FUZZ=ON >/dev/null
+ninja -C "$build" fuzz_cut
+
+# A few seeds written here: a pretty-printed array, CR LF lines, the UTF-8 and UTF-16 marks.
+corpus="$build/fuzz-corpus"
+mkdir -p "$corpus"
+printf '\001\001[\n  {\n    "firstName": "Ann",\n    "age": 4\n  },\n  {\n    "FirstName": "Bo"\n  }\n]\n' \
+    >"$corpus/seed-array"
+printf '\002\000[\r\n"a": 1,\r\n"b": 2,\r\n"A": 3\r\n]\r\n' >"$corpus/seed-crlf"
+printf '\000\002\357\273\277[\n"s": 1,\n"\305\277": 2\n]' >"$corpus/seed-utf8-mark"
+printf '\000\000\377\376[\000\n\000"\000a\000"\000:\000\n\000' >"$corpus/seed-utf16"
+
+cd "$build"
+exec "$build/bin/fuzz_cut" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$corpus"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/ErrorReport.h"
+#include "split/RunFiles.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace bw {
+
+// A piece that may not or cannot be written at its path. The piece's path is the last part
+// of the description, after ": ".
+class PieceRefused final : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// One piece's file on disk, opened so that nothing but a piece is ever written to:
+// - a symbolic link at the path is not followed, and anything there that is not a regular
+//   file (a FIFO, a device, a folder) is refused without blocking or writing to it;
+// - a file of the run (an input, or a piece it wrote) is refused and left untouched;
+// - a regular file left by an earlier run is emptied and reused, its permission bits narrowed
+//   to the input's when they were wider;
+// - a new file gets the input's permission bits (the umask applies).
+// A piece that is not completed is removed, so no cut-off piece is left looking whole.
+class PieceFile final {
+public:
+    PieceFile() = default;
+    ~PieceFile() { discard(); }
+    PieceFile(const PieceFile&) = delete;
+    PieceFile& operator=(const PieceFile&) = delete;
+
+    // Throws PieceRefused (nothing at path was changed) or a Failure from the system.
+    void open(const PieceName& name, const PieceSource& source);
+    int descriptor() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    const QString& path() const { return m_path; }
+
+    // Closes the completed piece. error is 0, or the error with which closing failed, in
+    // which case the piece is discarded (see discard()).
+    struct Closing {
+        int error = 0;
+        bool removed = false;
+    };
+    Closing close();
+    // Closes the piece and removes it, unless something else has taken its place meanwhile.
+    // Returns whether it is gone. Nothing to do when no piece is open.
+    bool discard();
+
+private:
+    static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source);
+
+    int m_fd = -1;
+    bool m_pending = false; // on disk and not completed
+    QString m_path;
+    FileIdentity m_id;
+};
+
+// "reason: path", the form of every description of a file's failure.
+QString FileFailure(const QString& reason, const QString& path);
+QString SystemErrorText(int error);
+
+} // namespace bw

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bw {
+
+// A file as the system knows it, whatever the spelling of the path that led to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+inline size_t qHash(const FileIdentity& id, size_t seed = 0) noexcept {
+    return qHashMulti(seed, id.device, id.inode);
+}
+
+// A piece's place among the pieces of its input: every piece of one input in one folder shares
+// the base, and numbers tell them apart (path is base with the number's suffix).
+struct PieceName {
+    QString base;
+    std::int64_t number = 1;
+    QString path;
+};
+
+class RunFiles;
+
+// The input whose pieces are being written: what a piece may not replace, and the permission
+// bits its pieces are created with.
+struct PieceSource {
+    RunFiles& run;
+    QString inputPath;
+    int id = 0; // tells apart two cuttings of one input in a run
+    // The input's read and write bits when it is a regular file (pieces are never more
+    // readable than their input); 0666 for anything else, such as a pipe. The umask applies.
+    unsigned permissions = 0666;
+};
+
+// The files of one run: the inputs it reads, by identity, and the pieces it has written, by
+// series (folder identity and base name) and the range of numbers written. A piece is never
+// written over either; files left by earlier runs are replaced as before. One set per run
+// (window or command line), shared by its inputs. Its size grows with the inputs, not with the
+// pieces, so an input of millions of pieces costs no memory here.
+class RunFiles final {
+public:
+    // Records a file the run reads. A path that cannot be examined is left out: there is
+    // nothing at it that a piece could overwrite.
+    void addInput(const QString& path);
+    // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
+    PieceSource source(const QString& inputPath);
+
+    // Why a piece may not be written, in words for a report that names it; nothing when it may
+    // be. By its name: another cutting of the run wrote a piece of that name. By the identity of
+    // the file already at its name: an input of the run.
+    std::optional<QString> seriesRefusal(const PieceName& name, const PieceSource& source);
+    std::optional<QString> fileRefusal(FileIdentity file) const;
+    // Records a piece created for source.
+    void addPiece(const PieceName& name, const PieceSource& source);
+
+private:
+    struct SeriesKey {
+        FileIdentity folder; // zero when the folder could not be examined
+        QString name;        // the base without its folder, or all of it
+        friend bool operator==(const SeriesKey&, const SeriesKey&) = default;
+        friend size_t qHash(const SeriesKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.folder, key.name);
+        }
+    };
+    struct Series {
+        int source = 0;
+        QString inputPath;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+    };
+
+    SeriesKey seriesKeyOf(const QString& base);
+    // The series of base, or null when none was begun. Every piece asks twice for the same
+    // base, so the last answer is kept.
+    Series* seriesOf(const QString& base);
+
+    QHash<FileIdentity, QString> m_inputs;
+    QHash<SeriesKey, qsizetype> m_seriesIndex;
+    std::vector<Series> m_series;
+    QHash<QString, FileIdentity> m_folders; // by spelling, so a folder is examined once
+    int m_sources = 0;
+    QString m_lastBase;
+    qsizetype m_lastIndex = -1;
+};
+
+} // namespace bw
