@@ -1,12 +1,9 @@
 // Record mode of brindlewick-split: one input cut into pieces of N records.
 #include "cli/SplitCommand.h"
+#include "split/InputFile.h"
 #include "split/RecordSplitter.h"
 
-#include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 namespace bw {
 
@@ -35,49 +32,50 @@ private:
 
 // The problem in the tool's words: "PATH:LINE:COLUMN: reason" for malformed JSON, and
 // "PATH: reason" naming the input or the piece otherwise.
-QString Message(const QString& inputPath, const RecordOutcome& outcome) {
+QString Message(const QString& path, const QString& enginePath, const RecordOutcome& outcome) {
     switch (outcome.problem) {
     case RecordOutcome::Problem::Malformed:
         return QStringLiteral("%1:%2:%3: %4")
-            .arg(inputPath, QString::number(outcome.json.line),
-                 QString::number(outcome.json.column), outcome.json.reason);
+            .arg(path, QString::number(outcome.json.line), QString::number(outcome.json.column),
+                 outcome.json.reason);
     case RecordOutcome::Problem::Shape:
-        return inputPath + QStringLiteral(": ") + outcome.json.reason;
+        return path + QStringLiteral(": ") + outcome.json.reason;
     case RecordOutcome::Problem::Write:
         return outcome.piecePath + QStringLiteral(": ") + outcome.reason;
     case RecordOutcome::Problem::Read:
     case RecordOutcome::Problem::None:
         break;
     }
-    return inputPath + QStringLiteral(": ") + outcome.reason;
+    return path + QStringLiteral(": ") + WithoutPath(outcome.reason, enginePath);
 }
 
 } // namespace
 
 CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input,
-                                    const QString& label, RunFiles& /*run*/) {
-    const int fd = input.standardInput
-                       ? STDIN_FILENO
-                       : ::open(QFile::encodeName(input.path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+                                    const QString& label, RunFiles& run) {
+    std::optional<InputFile> file;
+    try {
+        file.emplace(input.enginePath);
+    } catch (const Failure& failure) {
         m_console.error(input.path + QStringLiteral(": ") +
-                        QString::fromLocal8Bit(std::strerror(errno)));
+                        WithoutPath(failure.description(), input.enginePath));
         return CutOutcome{0, true, false};
     }
-    FdSource source(fd);
-    const QString base = input.pieceBase;
-    const QString inputPath = input.path;
+    InputSource source(*file);
+    const QString& base = input.pieceBase;
+    const QString& name = input.path;
+    // Piece number 0 is never written: its path stands for the whole series, which differs from
+    // another input's of the same base when their extensions differ (data.json, data.jsonl).
     FilePieceSink sink(
-        [&base, &inputPath](std::int64_t n) { return RecordPiecePath(base, n, inputPath); });
-    sink.protect(fd, input.path);
+        RecordPiecePath(base, 0, name),
+        [&base, &name](std::int64_t n) { return RecordPiecePath(base, n, name); },
+        run.source(input.enginePath));
     RecordProgress progress(m_console, label, [this] { return stopRequested(); });
     const RecordOptions options{*settings.records, IsJsonLinesName(input.path)};
     const RecordOutcome outcome = CutRecords(source, sink, options, progress);
-    if (!input.standardInput)
-        ::close(fd);
     const bool failed = outcome.problem != RecordOutcome::Problem::None;
     if (failed)
-        m_console.error(Message(input.path, outcome));
+        m_console.error(Message(input.path, input.enginePath, outcome));
     return CutOutcome{outcome.pieces, failed, outcome.stopped};
 }
 

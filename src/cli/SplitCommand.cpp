@@ -61,13 +61,6 @@ QString Summary(const QString& input, const QString& folder, const CutOutcome& o
     return line + QLatin1Char('\n');
 }
 
-// The reason alone: the engine's descriptions may end by naming the file, which the message
-// already names in front.
-QString WithoutPath(const QString& description, const QString& path) {
-    const QString tail = QStringLiteral(": ") + path;
-    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
-}
-
 // The check of "Start Splitting" that failed, in a terminal's words. The checks themselves and
 // their order stay the window's, so both refuse the same runs.
 QString TerminalCheckMessage(const QString& windowMessage, const CommandLine& line) {
@@ -84,6 +77,11 @@ QString TerminalCheckMessage(const QString& windowMessage, const CommandLine& li
 }
 
 } // namespace
+
+QString WithoutPath(const QString& description, const QString& path) {
+    const QString tail = QStringLiteral(": ") + path;
+    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
+}
 
 // Answers the engine for one input and turns its reports into the tool's messages.
 class SplitCommand::Controls final : public SplitControls {
@@ -246,8 +244,9 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     Controls controls(*this, settings, input, label);
-    const CutOutcome outcome = settings.records ? cutRecords(settings, input, label, run)
-                                                : CutFile(input.enginePath, settings.x, controls, run);
+    const CutOutcome outcome = settings.records
+                                   ? cutRecords(settings, input, label, run)
+                                   : CutFile(input.enginePath, settings.x, controls, run);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();

@@ -3,8 +3,8 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
-#include "split/TagSplitter.h"
 #include "split/RunFiles.h"
+#include "split/TagSplitter.h"
 
 #include <QList>
 #include <QString>
@@ -63,5 +63,9 @@ private:
     Console m_console;
     QString m_scanning; // the folder argument being scanned, named in the scan's reports
 };
+
+// The reason alone: the engine's descriptions may end by naming the file, which the tool's
+// messages already name in front.
+QString WithoutPath(const QString& description, const QString& path);
 
 } // namespace bw

@@ -33,6 +33,14 @@ QString FileFailure(const QString& reason, const QString& path) {
     return reason + QStringLiteral(": ") + path;
 }
 
+QString UnfinishedPieceFailure(int error, bool removed, const QString& path) {
+    return FileFailure(SystemErrorText(error) +
+                           (removed
+                                ? QStringLiteral("; the unfinished piece was removed")
+                                : QStringLiteral("; the unfinished piece could not be removed")),
+                       path);
+}
+
 void PieceFile::open(const PieceName& name, const PieceSource& source) {
     discard();
     const QString& path = name.path;

@@ -12,19 +12,6 @@
 
 namespace bw {
 
-namespace {
-
-// The system's reason, what became of the unfinished piece, and the piece.
-QString unfinishedText(int error, bool removed, const QString& path) {
-    return FileFailure(SystemErrorText(error) +
-                           (removed
-                                ? QStringLiteral("; the unfinished piece was removed")
-                                : QStringLiteral("; the unfinished piece could not be removed")),
-                       path);
-}
-
-} // namespace
-
 PieceWriter::PieceWriter(bool unicodeText, PieceSource source)
     : m_unicode(unicodeText)
     , m_source(std::move(source))
@@ -97,7 +84,8 @@ void PieceWriter::close() {
     appendAscii("]", 1);
     flush();
     if (const PieceFile::Closing closing = m_file.close(); closing.error != 0)
-        throw PieceWriteFailure(184, unfinishedText(closing.error, closing.removed, m_file.path()));
+        throw PieceWriteFailure(
+            184, UnfinishedPieceFailure(closing.error, closing.removed, m_file.path()));
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
@@ -154,7 +142,7 @@ int PieceWriter::statementAt(qint64 offset) const {
 void PieceWriter::fail(int statement, int error) {
     const QString path = m_file.path();
     const bool removed = m_file.discard();
-    throw PieceWriteFailure(statement, unfinishedText(error, removed, path));
+    throw PieceWriteFailure(statement, UnfinishedPieceFailure(error, removed, path));
 }
 
 } // namespace bw

@@ -1,69 +1,36 @@
 #include "split/RecordIo.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bw {
 
 namespace {
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+// The reason alone: the piece file's descriptions end by naming the piece, which a
+// PieceFailure carries apart.
+QString ReasonOf(const QString& description, const QString& path) {
+    const QString tail = QStringLiteral(": ") + path;
+    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
 }
 
 } // namespace
 
-FdSource::FdSource(int fd)
-    : m_fd(fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        m_size = info.st_size;
-}
-
-std::int64_t FdSource::read(char* buffer, std::int64_t size) {
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, std::size_t(size));
-        if (got >= 0)
-            return got;
-        if (errno != EINTR)
-            throw Failure(systemError(errno));
-    }
-}
-
-FilePieceSink::FilePieceSink(PathFor pathFor)
-    : m_pathFor(std::move(pathFor))
+FilePieceSink::FilePieceSink(QString seriesBase, PathFor pathFor, PieceSource source)
+    : m_seriesBase(std::move(seriesBase))
+    , m_pathFor(std::move(pathFor))
+    , m_source(std::move(source))
     , m_buffer(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
 
-FilePieceSink::~FilePieceSink() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void FilePieceSink::protect(int fd, const QString& inputName) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return;
-    m_protected = true;
-    m_inputDevice = info.st_dev;
-    m_inputNode = info.st_ino;
-    m_inputName = inputName;
-}
-
 void FilePieceSink::begin(std::int64_t number) {
-    m_path = m_pathFor(number);
+    const QString path = m_pathFor(number);
     m_used = 0;
-    struct stat info {};
-    if (m_protected && ::stat(QFile::encodeName(m_path).constData(), &info) == 0 &&
-        info.st_dev == m_inputDevice && info.st_ino == m_inputNode)
-        throw PieceFailure(m_path, QStringLiteral("would overwrite input ") + m_inputName);
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0666);
-    if (m_fd < 0)
-        throw PieceFailure(m_path, systemError(errno));
+    try {
+        m_file.open(PieceName{m_seriesBase, number, path}, m_source);
+    } catch (const Failure& failure) {
+        throw PieceFailure(path, ReasonOf(failure.description(), path));
+    }
 }
 
 void FilePieceSink::write(const char* bytes, std::int64_t size) {
@@ -80,22 +47,17 @@ void FilePieceSink::write(const char* bytes, std::int64_t size) {
 
 void FilePieceSink::finish() {
     flush();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(QFile::encodeName(m_path).constData());
-        throw PieceFailure(m_path, systemError(error));
+    const PieceFile::Closing closing = m_file.close();
+    if (closing.error != 0) {
+        const QString& path = m_file.path();
+        throw PieceFailure(
+            path, ReasonOf(UnfinishedPieceFailure(closing.error, closing.removed, path), path));
     }
 }
 
 void FilePieceSink::discard() {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
-    m_fd = -1;
-    if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-        throw PieceFailure(m_path, systemError(errno));
+    m_used = 0;
+    m_file.discard();
 }
 
 void FilePieceSink::flush() {
@@ -106,7 +68,7 @@ void FilePieceSink::flush() {
 
 void FilePieceSink::writeOut(const char* bytes, std::int64_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, bytes, std::size_t(size));
+        const ssize_t n = ::write(m_file.descriptor(), bytes, std::size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -119,10 +81,9 @@ void FilePieceSink::writeOut(const char* bytes, std::int64_t size) {
 // A piece that cannot be written whole is no piece: it is removed before the failure travels.
 void FilePieceSink::fail(int error) {
     m_used = 0;
-    ::close(m_fd);
-    m_fd = -1;
-    ::unlink(QFile::encodeName(m_path).constData());
-    throw PieceFailure(m_path, systemError(error));
+    const QString path = m_file.path();
+    const bool removed = m_file.discard();
+    throw PieceFailure(path, ReasonOf(UnfinishedPieceFailure(error, removed, path), path));
 }
 
 void Utf16LeSink::begin(std::int64_t number) {

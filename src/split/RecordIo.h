@@ -1,14 +1,19 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "split/InputFile.h"
+#include "split/PieceFile.h"
+#include "split/RFTSFSO.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The two ends of the record cutter: a stream of input bytes and the pieces it writes. Both are
-// small interfaces over plain file descriptors, so other readers and writers can stand in.
+// small interfaces over the engine's input and piece files, so other readers and writers can
+// stand in.
 namespace bw {
 
 // Input bytes in order. read() gives up to size bytes, 0 only at the end; throws Failure.
@@ -18,21 +23,27 @@ public:
     virtual std::int64_t read(char* buffer, std::int64_t size) = 0;
     // The whole input's size when known (a regular file), else 0; for progress only.
     virtual std::int64_t sizeHint() const { return 0; }
+    // The text's kind when the source has taken the byte-order mark off itself; nothing when
+    // its bytes start with the mark, if there is one.
+    virtual std::optional<TextKind> markRead() const { return std::nullopt; }
 };
 
-// Reads an open descriptor; the caller keeps ownership of it.
-class FdSource final : public ByteSource {
+// An input file read once as a stream (see InputFile): its mark is already read.
+class InputSource final : public ByteSource {
 public:
-    explicit FdSource(int fd);
-    std::int64_t read(char* buffer, std::int64_t size) override;
-    std::int64_t sizeHint() const override { return m_size; }
+    explicit InputSource(InputFile& file)
+        : m_file(file) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        return m_file.read(buffer, qsizetype(size));
+    }
+    std::int64_t sizeHint() const override { return m_file.size(); }
+    std::optional<TextKind> markRead() const override { return m_file.kind(); }
 
 private:
-    int m_fd;
-    std::int64_t m_size = 0;
+    InputFile& m_file;
 };
 
-// A piece that could not be created, written or removed.
+// A piece that could not be created, written or removed; the description is the reason alone.
 class PieceFailure final : public Failure {
 public:
     PieceFailure(const QString& path, const QString& description)
@@ -55,23 +66,19 @@ public:
     virtual void discard() = 0;
 };
 
-// Pieces as files, their paths given by a function of the piece number. Buffered; one write
-// call per megabyte.
+// Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
+// nor through a link, and one that fails is removed. Their paths are a function of the piece
+// number; seriesBase stands for all of them in the run's record (see PieceName::base).
+// Buffered; one write call per megabyte.
 class FilePieceSink final : public PieceSink {
 public:
     using PathFor = std::function<QString(std::int64_t number)>;
-    explicit FilePieceSink(PathFor pathFor);
-    ~FilePieceSink() override;
-    FilePieceSink(const FilePieceSink&) = delete;
-    FilePieceSink& operator=(const FilePieceSink&) = delete;
+    FilePieceSink(QString seriesBase, PathFor pathFor, PieceSource source);
 
     void begin(std::int64_t number) override;
     void write(const char* bytes, std::int64_t size) override;
     void finish() override;
     void discard() override;
-    // Refuses to begin a piece whose path names the file open as fd (the input being read),
-    // which creating the piece would empty. inputName is how the message names it.
-    void protect(int fd, const QString& inputName);
 
     static constexpr std::int64_t kBufferSize = std::int64_t(1) << 20;
 
@@ -80,15 +87,12 @@ private:
     void writeOut(const char* bytes, std::int64_t size);
     [[noreturn]] void fail(int error);
 
+    QString m_seriesBase;
     PathFor m_pathFor;
-    QString m_path;
-    int m_fd = -1;
+    PieceSource m_source;
+    PieceFile m_file;
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_used = 0;
-    bool m_protected = false;
-    std::uint64_t m_inputDevice = 0;
-    std::uint64_t m_inputNode = 0;
-    QString m_inputName;
 };
 
 // Turns the UTF-8 it is given into UTF-16LE behind FF FE for the sink it wraps. Every write

@@ -2,27 +2,13 @@
 
 #include "split/Ascii.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace bw {
 
 namespace {
-
-struct Mark {
-    std::array<unsigned char, 4> bytes;
-    int length;
-    TextEncoding encoding;
-};
-
-// Tested in this order, as DetectUnicode does, so both modes read a file the same way.
-constexpr std::array<Mark, 5> kMarks{{
-    {{0xFF, 0xFE, 0x00, 0x00}, 4, TextEncoding::Utf32LE},
-    {{0x00, 0x00, 0xFE, 0xFF}, 4, TextEncoding::Utf32BE},
-    {{0xEF, 0xBB, 0xBF, 0x00}, 3, TextEncoding::Utf8},
-    {{0xFF, 0xFE, 0x00, 0x00}, 2, TextEncoding::Utf16LE},
-    {{0xFE, 0xFF, 0x00, 0x00}, 2, TextEncoding::Utf16BE},
-}};
 
 char* putUtf8(char* out, char32_t code) {
     if (code < 0x80) {
@@ -84,16 +70,18 @@ RecordText::RecordText(ByteSource& source)
     , m_raw(std::make_unique_for_overwrite<char[]>(std::size_t(kChunk + 8))) {}
 
 void RecordText::start() {
-    while (m_rawSize < 4 && fill() > 0) {
-    }
-    const auto* head = reinterpret_cast<const unsigned char*>(m_raw.get());
-    for (const Mark& mark : kMarks) {
-        if (m_rawSize < mark.length || !std::equal(head, head + mark.length, mark.bytes.begin()))
-            continue;
-        m_encoding = mark.encoding;
-        m_rawSize -= mark.length;
-        std::memmove(m_raw.get(), m_raw.get() + mark.length, std::size_t(m_rawSize));
-        break;
+    if (const std::optional<TextKind> known = m_source.markRead()) {
+        m_encoding = known->encoding;
+        m_read = known->markLength();
+    } else {
+        constexpr std::int64_t kLongestMark = 4;
+        while (m_rawSize < kLongestMark && fill() > 0) {
+        }
+        const TextKind kind = ClassifyByMark(
+            QByteArrayView(m_raw.get(), qsizetype(std::min(m_rawSize, kLongestMark))));
+        m_encoding = kind.encoding;
+        m_rawSize -= kind.markLength();
+        std::memmove(m_raw.get(), m_raw.get() + kind.markLength(), std::size_t(m_rawSize));
     }
     if (m_encoding != TextEncoding::Plain && m_encoding != TextEncoding::Utf8)
         m_text = std::make_unique_for_overwrite<char[]>(std::size_t(kChunk * 2 + 16));

@@ -10,9 +10,10 @@
 
 namespace bw {
 
-// An input stream as chunks of text for the record scanner: the byte-order mark is read from
-// the stream itself and dropped; text without a mark passes as it is, UTF-8 is checked, and
-// UTF-16 and UTF-32 are decoded to UTF-8. Every chunk holds whole characters.
+// An input stream as chunks of text for the record scanner: the byte-order mark is taken from
+// the source when it read it already, else read from the stream's first bytes and dropped; text
+// without a mark passes as it is, UTF-8 is checked, and UTF-16 and UTF-32 are decoded to UTF-8.
+// Every chunk holds whole characters.
 class RecordText final {
 public:
     explicit RecordText(ByteSource& source);
@@ -46,7 +47,7 @@ private:
     std::int64_t m_rawSize = 0;     // bytes in m_raw, held ones included
     std::int64_t m_read = 0;
     bool m_atEnd = false;
-    bool m_first = true; // the first chunk, read by start()
+    bool m_first = true; // the first chunk, which start() may have read
 };
 
 } // namespace bw

@@ -1,13 +1,16 @@
 // brindlewick-split --records: its arguments, its pieces and messages as a shell user sees
-// them, standard input, and a stop by signal.
+// them, standard input, what its pieces may replace, and a stop by signal.
 #include "CliTestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace clitest;
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +19,11 @@ namespace {
 
 const QByteArray kTry = "Try 'brindlewick-split --help' for more information.\n";
 const QByteArray kArray = "[{\"id\":1,\"tags\":[\"a,b\",\"]\"]},{\"id\":2},{\"id\":3}]";
+// The first piece of kArray at one record a piece.
+const QByteArray kPiece1 = "[\n{\"id\":1,\"tags\":[\"a,b\",\"]\"]}\n]\n";
+
+// Files by name, in order, with their bytes.
+using Files = QList<std::pair<QString, QByteArray>>;
 
 QStringList args(std::initializer_list<const char*> list) {
     QStringList result;
@@ -193,9 +201,113 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_dir->filePath(u"a_split1.json"_s), kArray));
         const Run run = runSplit(args({"-r", "1", "--name", "a", "a_split1.json"}), m_dir->path());
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, "brindlewick-split: a_split1.json: would overwrite input "
-                          "a_split1.json\n"_ba);
+        QCOMPARE(run.err, "brindlewick-split: a_split1.json: is the input file a_split1.json of "
+                          "this run and is not replaced; the rest of a_split1.json is not "
+                          "split\n"_ba);
         QCOMPARE(readFile(m_dir->filePath(u"a_split1.json"_s)), kArray);
+    }
+
+    // What stands at a piece's name before the run: a file of the run is never replaced, nor
+    // is anything but a regular file; a piece left by an earlier run is. Files are planted by
+    // name: "->NAME" plants a symbolic link to NAME, "|" a FIFO. Afterwards each file of after
+    // holds its bytes, and a null one means the file is not there.
+    void whatAPieceMayReplace_data() {
+        QTest::addColumn<Files>("planted");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<Files>("after");
+        const QByteArray other = "[{\"z\":0}]";
+        const QByteArray refused = " and is not replaced; the rest of a.json is not split\n";
+
+        QTest::newRow("an input of the run")
+            << Files{{u"a_split2.json"_s, other}} << args({"-r", "1", "a.json", "a_split2.json"})
+            << "brindlewick-split: a_split2.json: is the input file a_split2.json of this run" +
+                   refused
+            << Files{{u"a_split1.json"_s, kPiece1},
+                     {u"a_split2.json"_s, other},
+                     {u"a_split3.json"_s, QByteArray()},
+                     {u"a_split2_split1.json"_s, "[\n{\"z\":0}\n]\n"}};
+        QTest::newRow("a piece of another input, one --out folder")
+            << Files{{u"x/d.json"_s, kArray}, {u"y/d.json"_s, other}, {u"out/keep"_s, ""}}
+            << args({"-r", "2", "--out", "out", "x/d.json", "y/d.json"})
+            << "brindlewick-split: out/d_split1.json: was written in this run as a piece of "
+               "x/d.json and is not replaced; the rest of y/d.json is not split\n"_ba
+            << Files{{u"out/d_split1.json"_s, kPiece1.chopped(3) + ",\n{\"id\":2}\n]\n"},
+                     {u"out/d_split2.json"_s, "[\n{\"id\":3}\n]\n"}};
+        QTest::newRow("symbolic link")
+            << Files{{u"t.txt"_s, other}, {u"a_split2.json"_s, "->t.txt"}}
+            << args({"-r", "1", "a.json"})
+            << "brindlewick-split: a_split2.json: is a symbolic link, which is not followed," +
+                   refused
+            << Files{{u"t.txt"_s, other},
+                     {u"a_split1.json"_s, kPiece1},
+                     {u"a_split3.json"_s, QByteArray()}};
+        QTest::newRow("FIFO") << Files{{u"a_split2.json"_s, "|"}} << args({"-r", "1", "a.json"})
+                              << "brindlewick-split: a_split2.json: is not a regular file" + refused
+                              << Files{{u"a_split1.json"_s, kPiece1},
+                                       {u"a_split3.json"_s, QByteArray()}};
+        // Only the pieces' names tell these two inputs' series apart.
+        QTest::newRow("same base, other extension")
+            << Files{{u"d.json"_s, kArray}, {u"d.jsonl"_s, "{\"n\":1}\n"}}
+            << args({"-q", "-r", "5", "d.json", "d.jsonl"}) << QByteArray()
+            << Files{{u"d_split1.json"_s, kPiece1.chopped(3) + ",\n{\"id\":2},\n{\"id\":3}\n]\n"},
+                     {u"d_split1.jsonl"_s, "{\"n\":1}\n"}};
+        QTest::newRow("a piece of an earlier run")
+            << Files{{u"a_split1.json"_s, "old"}} << args({"-q", "-r", "1", "a.json"})
+            << QByteArray()
+            << Files{{u"a_split1.json"_s, kPiece1}, {u"a_split3.json"_s, "[\n{\"id\":3}\n]\n"}};
+    }
+
+    void whatAPieceMayReplace() {
+        QFETCH(Files, planted);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, err);
+        QFETCH(Files, after);
+        for (const auto& [name, bytes] : std::as_const(planted))
+            QVERIFY2(plant(name, bytes), qPrintable(name));
+        const Run run = runSplit(arguments, m_dir->path());
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.exitCode, err.isEmpty() ? 0 : 1);
+        for (const auto& [name, bytes] : std::as_const(after)) {
+            if (bytes.isNull())
+                QVERIFY2(!QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+            else
+                QCOMPARE(readFile(m_dir->filePath(name)), bytes);
+        }
+    }
+
+    void privateInputGivesPrivatePieces() {
+        QVERIFY(QFile::setPermissions(m_dir->filePath(u"a.json"_s),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const Run run = runSplit(args({"-q", "-r", "2", "a.json"}), m_dir->path());
+        QCOMPARE(run.exitCode, 0);
+        for (int n = 1; n <= 2; ++n) {
+            struct stat info {};
+            const QByteArray name = QFile::encodeName(m_dir->filePath(u"a_split%1.json"_s.arg(n)));
+            QCOMPARE(::stat(name.constData(), &info), 0);
+            QCOMPARE(unsigned(info.st_mode & 0777), 0600u);
+        }
+    }
+
+    // A file-size limit stands in for a full disk: the piece that cannot be completed is
+    // removed and the message says so; the piece before it stays and the next input is cut.
+    void unfinishedPieceIsRemoved() {
+        QVERIFY(writeFile(m_dir->filePath(u"big.json"_s),
+                          "[{\"n\":1},{\"f\":\"" + QByteArray(8192, 'x') + "\"}]"));
+        const Run run = runSplit(args({"-q", "-r", "1", "big.json", "a.json"}), m_dir->path(),
+                                 [](QProcess& process) {
+                                     process.setChildProcessModifier([] {
+                                         ::signal(SIGXFSZ, SIG_IGN);
+                                         const rlimit limit{4096, 4096};
+                                         ::setrlimit(RLIMIT_FSIZE, &limit);
+                                     });
+                                 });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "brindlewick-split: big_split2.json: File too large; the unfinished "
+                          "piece was removed\n"_ba);
+        QCOMPARE(readFile(m_dir->filePath(u"big_split1.json"_s)), "[\n{\"n\":1}\n]\n"_ba);
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"big_split2.json"_s)));
+        QCOMPARE(readFile(m_dir->filePath(u"a_split3.json"_s)), "[\n{\"id\":3}\n]\n"_ba);
     }
 
     // A signal ends the run with whole pieces only, each valid and in order.
@@ -226,6 +338,18 @@ private Q_SLOTS:
     }
 
 private:
+    // A file of the test folder (its folders made as needed): bytes, or a link or a FIFO.
+    bool plant(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(name);
+        if (!QDir(m_dir->path()).mkpath(QFileInfo(name).path()))
+            return false;
+        if (bytes.startsWith("->"))
+            return QFile::link(QString::fromUtf8(bytes.mid(2)), path);
+        if (bytes == "|")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        return writeFile(path, bytes);
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
