@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz target of the reader and the cutter with clang (in build-fuzz/) and runs it for
-# SECONDS (default 60). Any piece that differs from the plain reference cut, any crash or any
-# sanitizer report stops it with status 1 and leaves the input as crash-* in build-fuzz/.
+# Builds the fuzz targets with clang (in build-fuzz/) and runs each for half of SECONDS (default
+# 60): fuzz_cut, the reader and the tag cutter, then fuzz_records, the record cutter. Any piece
+# that differs from what is expected, any crash or any sanitizer report stops it with status 1
+# and leaves the input as crash-* in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 seconds=${1:-60}
@@ -23,7 +24,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DBRINDLEWICK_FUZZ=ON >/dev/null
-ninja -C "$build" fuzz_cut
+ninja -C "$build" fuzz_cut fuzz_records
+half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 
 # A few seeds written here: a pretty-printed array, CR LF lines, the UTF-8 and UTF-16 marks.
 corpus="$build/fuzz-corpus"
@@ -34,6 +36,17 @@ printf '\002\000[\r\n"a": 1,\r\n"b": 2,\r\n"A": 3\r\n]\r\n' >"$corpus/seed-crlf"
 printf '\000\002\357\273\277[\n"s": 1,\n"\305\277": 2\n]' >"$corpus/seed-utf8-mark"
 printf '\000\000\377\376[\000\n\000"\000a\000"\000:\000\n\000' >"$corpus/seed-utf16"
 
+# The record cutter's seeds: the first byte picks the records a piece, the read size and the
+# JSON Lines name; an array with tricky strings, pretty-printed CR LF, JSON Lines, a UTF-16 mark.
+records="$build/fuzz-corpus-records"
+mkdir -p "$records"
+printf '\001[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$records/seed-array"
+printf '\022[\r\n  {\r\n    "k": 1\r\n  },\r\n  {"k": 2}\r\n]\r\n' >"$records/seed-crlf"
+printf '\202{"n":1}\n{"n":2}\n3\n"s"\n' >"$records/seed-lines"
+printf '\041\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
+
 cd "$build"
-exec "$build/bin/fuzz_cut" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_cut" -max_total_time="$half" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$corpus"
+exec "$build/bin/fuzz_records" -max_total_time="$half" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$records"
