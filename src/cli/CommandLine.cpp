@@ -19,7 +19,8 @@ const QString kDescription = QStringLiteral(
     "With --records N the pieces hold N records each instead: the elements of a\n"
     "top-level array (each piece an array) or the values of JSON Lines (each\n"
     "piece JSON Lines), every record's bytes kept as they are. A .jsonl or .ndjson\n"
-    "input is always read as JSON Lines and its pieces keep that extension.\n"
+    "input is always read as JSON Lines and its pieces keep that extension; a\n"
+    "folder gives these files of its tree as well as its *.json files.\n"
     "Malformed input is reported as PATH:LINE:COLUMN: reason.");
 
 const QString kExamplesAndExitStatus = QStringLiteral(

@@ -3,6 +3,7 @@
 #include "cli/StopSignals.h"
 #include "folders/AddFolder.h"
 #include "split/PathFunctions.h"
+#include "split/RecordSplitter.h"
 #include "split/SplitChecks.h"
 #include "split/TagSplitter.h"
 
@@ -187,7 +188,8 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
 }
 
 // Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
-// "Add All JSON File(s) In Folder"; "-" is standard input.
+// "Add All JSON File(s) In Folder" (record mode takes JSON Lines files too); "-" is standard
+// input.
 void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
     const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
     QStringList files;
@@ -202,11 +204,19 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             files = {path};
         } else {
             m_scanning = path;
-            files = CollectTreeFiles(path, kJsonPattern, services, [&](const Failure& f) {
+            // A wildcard cannot name three extensions: record mode lists every file and keeps
+            // those it reads, in the scan's order.
+            const QString& pattern = line.records ? kEveryFilePattern : kJsonPattern;
+            files = CollectTreeFiles(path, pattern, services, [&](const Failure& f) {
                 settings.inputsIncomplete = true;
                 m_console.error(path + QStringLiteral(": some folders could not be listed: ") +
                                 f.description());
             });
+            if (line.records)
+                files.removeIf([](const QString& file) {
+                    return !MatchesPattern(GetFileName(file), kJsonPattern) &&
+                           !IsJsonLinesName(file);
+                });
         }
         if (files.size() > 1) // a folder's files, added in one go
             settings.inputs.reserve(settings.inputs.size() + files.size());

@@ -175,6 +175,25 @@ private Q_SLOTS:
             QCOMPARE(arrayOf(readFile(m_dir->filePath(piece))).size(), 1);
     }
 
+    // A folder gives its tree's JSON and JSON Lines files, whatever the letter case.
+    void folderArgument() {
+        QVERIFY(plant(u"tree/x/b.JSONL"_s, "{\"n\":1}\n{\"n\":2}\n"));
+        QVERIFY(plant(u"tree/c.ndjson"_s, "[1]\n"));
+        QVERIFY(plant(u"tree/d.json"_s, "[7]"));
+        QVERIFY(plant(u"tree/e.txt"_s, "[1]"));
+        QVERIFY(plant(u"tree/f.jsonl.txt"_s, "[1]"));
+        const Run run = runSplit(args({"-q", "-r", "1", "tree"}), m_dir->path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(entries(m_dir->filePath(u"tree"_s)),
+                 QStringList({u"c.ndjson"_s, u"c_split1.ndjson"_s, u"d.json"_s, u"d_split1.json"_s,
+                              u"e.txt"_s, u"f.jsonl.txt"_s, u"x"_s}));
+        QCOMPARE(entries(m_dir->filePath(u"tree/x"_s)),
+                 QStringList({u"b.JSONL"_s, u"b_split1.JSONL"_s, u"b_split2.JSONL"_s}));
+        QCOMPARE(readFile(m_dir->filePath(u"tree/x/b_split2.JSONL"_s)), "{\"n\":2}\n"_ba);
+        QCOMPARE(readFile(m_dir->filePath(u"tree/c_split1.ndjson"_s)), "[1]\n"_ba);
+    }
+
     void standardInput() {
         const Run run = runSplit(
             args({"-q", "-r", "2", "--name", "piped", "-"}), m_dir->path(),
