@@ -34,6 +34,8 @@ void FilePieceSink::begin(std::int64_t number) {
 }
 
 void FilePieceSink::write(const char* bytes, std::int64_t size) {
+    if (size == 0) // the cutter may pass an empty stretch as two null pointers
+        return;
     if (m_used + size > kBufferSize) {
         flush();
         if (size > kBufferSize) { // too large to be worth a copy
