@@ -23,7 +23,7 @@ QString systemError(int error, const QString& path) {
 
 PieceWriter::PieceWriter(bool unicodeText)
     : m_unicode(unicodeText)
-    , m_buf(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
+    , m_buf(TakeBuffer(std::size_t(kBufferSize))) {}
 
 PieceWriter::~PieceWriter() {
     abandon();

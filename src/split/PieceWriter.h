@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "split/Buffers.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -79,7 +80,7 @@ private:
     bool m_unicode;
     int m_fd = -1;
     QString m_path;
-    std::unique_ptr<char[]> m_buf;
+    PooledBuffer m_buf;
     qsizetype m_used = 0;
     qint64 m_flushed = 0;     // bytes of the piece already on disk
     qint64 m_openEnd = 0;     // end of the "[" line (and mark)
