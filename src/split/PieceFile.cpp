@@ -40,27 +40,21 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     // Most pieces are new files: created here, with nothing at the name to look at first.
     int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                     mode_t(source.permissions));
+    m_id.reset(); // looked up only when the piece has to be removed
     if (fd < 0 && errno == EEXIST)
-        fd = openExisting(file, path, source);
+        fd = openExisting(file, path, source, m_id);
     else if (fd < 0)
         throw Failure(FileFailure(SystemErrorText(errno), path));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw Failure(FileFailure(SystemErrorText(error), path));
-    }
     m_fd = fd;
     m_pending = true;
     m_path = path;
-    m_id = identityOf(info);
     source.run.addPiece(name, source);
 }
 
 // What stands at the name is looked at before it is opened, so a device or a FIFO is never
 // opened; the open itself follows no link and does not wait, in case the name changed between.
-int PieceFile::openExisting(const QByteArray& file, const QString& path,
-                            const PieceSource& source) {
+int PieceFile::openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
+                            std::optional<FileIdentity>& id) {
     const auto refuse = [&](const QString& why) -> int {
         throw PieceRefused(FileFailure(refusedText(why, source), path));
     };
@@ -105,6 +99,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path,
         });
     if (opened.st_size != 0 && ::ftruncate(fd, 0) != 0)
         return closeAnd(fail);
+    id = identityOf(opened);
     return fd;
 }
 
@@ -125,14 +120,19 @@ bool PieceFile::discard() {
     if (!m_pending)
         return true;
     m_pending = false;
-    if (m_fd >= 0)
+    struct stat info {};
+    if (m_fd >= 0) {
+        if (!m_id && ::fstat(m_fd, &info) == 0)
+            m_id = identityOf(info);
         ::close(m_fd);
+    }
     m_fd = -1;
     const QByteArray name = QFile::encodeName(m_path);
-    struct stat info {};
     if (::lstat(name.constData(), &info) != 0)
         return errno == ENOENT;
-    if (identityOf(info) != m_id)
+    // Without the identity (closing failed before it was looked up) the name is still taken
+    // to be the piece's: it was a moment ago.
+    if (m_id && identityOf(info) != *m_id)
         return false; // someone else's file now: leave it
     return ::unlink(name.constData()) == 0;
 }
