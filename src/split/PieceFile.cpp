@@ -37,14 +37,19 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     if (const std::optional<QString> why = source.run.seriesRefusal(name, source))
         throw PieceRefused(FileFailure(refusedText(*why, source), path));
     const QByteArray file = QFile::encodeName(path);
-    // Most pieces are new files: created here, with nothing at the name to look at first.
-    int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                    mode_t(source.permissions));
     m_id.reset(); // looked up only when the piece has to be removed
-    if (fd < 0 && errno == EEXIST)
-        fd = openExisting(file, path, source, m_id);
-    else if (fd < 0)
-        throw Failure(FileFailure(SystemErrorText(errno), path));
+    // Most pieces are new files, created with nothing at the name to look at first; once a
+    // name was taken (a run over an earlier run's pieces), the next ones are likely taken too.
+    int fd = m_nameWasTaken ? openExisting(file, path, source, m_id) : -1;
+    if (fd < 0) {
+        fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                    mode_t(source.permissions));
+        m_nameWasTaken = fd < 0 && errno == EEXIST;
+        if (m_nameWasTaken)
+            fd = openExisting(file, path, source, m_id);
+        if (fd < 0)
+            throw Failure(FileFailure(SystemErrorText(fd == -1 ? errno : ENOENT), path));
+    }
     m_fd = fd;
     m_pending = true;
     m_path = path;
@@ -65,7 +70,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path, const P
     const QString notRegular = QStringLiteral("is not a regular file");
     struct stat info {};
     if (::lstat(file.constData(), &info) != 0)
-        return fail(errno);
+        return errno == ENOENT ? -2 : fail(errno);
     if (S_ISLNK(info.st_mode))
         return refuse(link);
     if (!S_ISREG(info.st_mode))

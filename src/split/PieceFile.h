@@ -49,11 +49,13 @@ public:
     bool discard();
 
 private:
+    // The file at an existing name, opened to be replaced; -2 when nothing is there.
     static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
                             std::optional<FileIdentity>& id);
 
     int m_fd = -1;
     bool m_pending = false; // on disk and not completed
+    bool m_nameWasTaken = false;
     QString m_path;
     std::optional<FileIdentity> m_id;
 };
