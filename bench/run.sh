@@ -188,7 +188,8 @@ if wanted M; then
     rm -f "$work/people.json"
     n="$(records 2000000)"
     python3 "$root/bench/gen_people.py" "$n" "$work/marked.json" --bom "${gen_flags[@]}"
-    peak "$n records behind the UTF-8 mark" \
+    marked_mb="$(awk -v b="$(stat -c %s "$work/marked.json")" 'BEGIN { printf "%.0f", b / 1e6 }')"
+    peak "$n records, $marked_mb MB behind the UTF-8 mark, $([ ${#gen_flags[@]} -gt 0 ] && echo 'CR LF' || echo LF) line ends" \
         "$tool" --quiet --tag firstName --every 1000 --out . "$work/marked.json"
     rm -f "$work/marked.json"
     n="$(records 1000000000)"

@@ -14,7 +14,7 @@
 namespace bw::test {
 
 // Writes the file whole, making its folder first.
-[[nodiscard]] inline bool writeFile(const QString& path, const QByteArray& bytes) {
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&

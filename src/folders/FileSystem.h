@@ -43,6 +43,13 @@ struct FolderEntry {
     bool opensAsFile = false;
 };
 
+} // namespace bw
+
+// Moved in memory as a whole when a listing of many entries grows.
+Q_DECLARE_TYPEINFO(bw::FolderEntry, Q_RELOCATABLE_TYPE);
+
+namespace bw {
+
 // The file-system calls of the folder scan and the file listing. The scan reaches the disk only
 // through this, so a test can make one folder refuse its listing even when run as root.
 class FileSystem {

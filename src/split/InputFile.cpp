@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "split/PathFunctions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,13 +27,14 @@ InputFile::InputFile(const QString& path)
     m_regular = S_ISREG(info.st_mode);
     m_size = m_regular ? qint64(info.st_size) : 0;
     // A pipe may hand over fewer bytes than asked for: read until the mark is known.
-    while (m_headEnd < int(m_head.size())) {
-        const qsizetype got = readSome(m_head.data() + m_headEnd, int(m_head.size()) - m_headEnd);
+    constexpr int kLongestMark = 4;
+    while (m_headEnd < kLongestMark) {
+        const qsizetype got = readSome(m_head.data() + m_headEnd, kHeadSize - m_headEnd);
         if (got == 0)
             break;
         m_headEnd += int(got);
     }
-    m_kind = ClassifyByMark(QByteArrayView(m_head.data(), m_headEnd));
+    m_kind = ClassifyByMark(QByteArrayView(m_head.data(), std::min(m_headEnd, kLongestMark)));
     m_headNext = m_kind.markLength();
 }
 

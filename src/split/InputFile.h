@@ -39,8 +39,10 @@ private:
     qint64 m_size = 0;
     qint64 m_read = 0; // bytes taken from the system
     TextKind m_kind;
-    std::array<char, 4> m_head{}; // the first bytes, for the mark
-    int m_headNext = 0;           // the first of them not yet handed on
+    // The first read: it tells the mark, and a small file comes whole in it.
+    static constexpr int kHeadSize = 64 * 1024;
+    std::array<char, kHeadSize> m_head;
+    int m_headNext = 0; // the first byte of it not yet handed on
     int m_headEnd = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "split/Ascii.h"
+#include "split/Buffers.h"
 #include "split/InputFile.h"
 #include "split/RFTSFSO.h"
 
@@ -57,12 +58,12 @@ public:
     // Reads up to the end of the first line; call once, before anything else.
     void start() {
         m_capacity = kChunk;
-        m_buf.reset(new Char[std::size_t(m_capacity)]); // no zero-fill: fill() writes first
+        m_buf = TakeBuffer(std::size_t(m_capacity) * sizeof(Char)); // fill() writes first
         locate();
     }
 
     // The current line, without its line break; only its end when isLong().
-    View line() const { return View(m_buf.get() + m_lineStart, m_lineEnd - m_lineStart); }
+    View line() const { return View(buf() + m_lineStart, m_lineEnd - m_lineStart); }
     // True when the head of the current line is held in the temporary file.
     bool isLong() const { return m_spilled > 0; }
     // Calls f(View) with the whole current line, part after part.
@@ -87,7 +88,7 @@ public:
     qint64 lineOffset() const { return m_dropped + m_lineStart - m_spilled; }
     // The buffered input from the start of the current line on (never for a long line).
     QByteArrayView ahead() const requires(sizeof(Char) == 1) {
-        return QByteArrayView(m_buf.get() + m_lineStart, m_dataEnd - m_lineStart);
+        return QByteArrayView(buf() + m_lineStart, m_dataEnd - m_lineStart);
     }
     // Moves past the current line and the ones after it that end (line break included) at or
     // before the input offset `before`, giving them to out.writeLines() in one piece. Stops
@@ -97,15 +98,15 @@ public:
     bool passLinesBefore(qint64 before, Out& out) requires(sizeof(Char) == 1) {
         if (m_spilled > 0)
             return false;
-        const char* begin = m_buf.get() + m_lineStart;
-        const char* end = m_buf.get() + std::min<qint64>(before - m_dropped, m_dataEnd - 1);
+        const char* begin = buf() + m_lineStart;
+        const char* end = buf() + std::min<qint64>(before - m_dropped, m_dataEnd - 1);
         if (end <= begin)
             return false;
         const char* lf = findLastByte(begin, end, '\n');
         if (!lf)
             return false;
         out.writeLines(QByteArrayView(begin, lf + 1 - begin));
-        m_lineStart = lf + 1 - m_buf.get();
+        m_lineStart = lf + 1 - buf();
         locate();
         return true;
     }
@@ -133,21 +134,27 @@ protected:
     // Appends up to room units at dst; returns how many, 0 at the end of the input.
     virtual qsizetype fill(Char* dst, qsizetype room) = 0;
 
-    bool anyInput() const { return m_dataEnd > 0 || m_dropped > 0; }
+    bool anyInput() const {
+        return m_dataEnd > 0 || m_dropped > 0;
+    }
     // Units of the input before the start of the next line.
-    qint64 unitsConsumed() const { return m_dropped + m_next; }
+    qint64 unitsConsumed() const {
+        return m_dropped + m_next;
+    }
     // Units read but not yet passed (the rest of the current chunk).
-    qint64 unitsPending() const { return m_dataEnd - m_next; }
+    qint64 unitsPending() const {
+        return m_dataEnd - m_next;
+    }
 
 private:
     void locate() {
         qint64 searched = m_dropped + m_lineStart; // input offset the search has reached
         for (;;) {
             const qsizetype from = qsizetype(searched - m_dropped);
-            const Char* hit = findNewline(m_buf.get() + from, m_dataEnd - from);
+            const Char* hit = findNewline(buf() + from, m_dataEnd - from);
             if (hit) {
-                const qsizetype p = hit - m_buf.get();
-                const bool cr = p > m_lineStart && m_buf[p - 1] == Char('\r');
+                const qsizetype p = hit - buf();
+                const bool cr = p > m_lineStart && buf()[p - 1] == Char('\r');
                 m_lineEnd = cr ? p - 1 : p;
                 m_next = p + 1;
                 m_terminated = true;
@@ -170,7 +177,7 @@ private:
             return false;
         if (m_lineStart > 0) {
             const qsizetype keep = m_dataEnd - m_lineStart;
-            std::memmove(m_buf.get(), m_buf.get() + m_lineStart, std::size_t(keep) * sizeof(Char));
+            std::memmove(buf(), buf() + m_lineStart, std::size_t(keep) * sizeof(Char));
             m_dropped += m_lineStart;
             m_lineEnd -= m_lineStart;
             m_next -= m_lineStart;
@@ -183,7 +190,7 @@ private:
             else
                 grow();
         }
-        const qsizetype got = fill(m_buf.get() + m_dataEnd, m_capacity - m_dataEnd);
+        const qsizetype got = fill(buf() + m_dataEnd, m_capacity - m_dataEnd);
         if (got <= 0) {
             m_eof = true;
             return false;
@@ -194,7 +201,7 @@ private:
 
     void grow() {
         const qsizetype grown = m_capacity * 2;
-        std::unique_ptr<Char[]> bigger(new Char[std::size_t(grown)]);
+        PooledBuffer bigger = TakeBuffer(std::size_t(grown) * sizeof(Char));
         std::memcpy(bigger.get(), m_buf.get(), std::size_t(m_dataEnd) * sizeof(Char));
         m_buf = std::move(bigger);
         m_capacity = grown;
@@ -204,10 +211,10 @@ private:
     // belong to the break) goes to the temporary file.
     void moveOut() {
         const qsizetype moved = m_dataEnd - 1;
-        m_spill.append(m_buf.get(), qint64(moved) * qint64(sizeof(Char)));
+        m_spill.append(buf(), qint64(moved) * qint64(sizeof(Char)));
         m_spilled += moved;
         m_dropped += moved;
-        m_buf[0] = m_buf[moved];
+        buf()[0] = buf()[moved];
         m_dataEnd = 1;
         if (m_hook && !m_hook())
             throw ReadingStopped{};
@@ -220,7 +227,11 @@ private:
             return std::char_traits<Char>::find(from, std::size_t(count), Char('\n'));
     }
 
-    std::unique_ptr<Char[]> m_buf;
+    Char* buf() const {
+        return reinterpret_cast<Char*>(m_buf.get());
+    }
+
+    PooledBuffer m_buf; // of Char
     qsizetype m_capacity = 0;
     qsizetype m_lineStart = 0; // current line
     qsizetype m_lineEnd = 0;   // end of its text

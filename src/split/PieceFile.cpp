@@ -47,30 +47,29 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     if (const std::optional<QString> why = source.run.seriesRefusal(name, source))
         throw PieceRefused(FileFailure(refusedText(*why, source), path));
     const QByteArray file = PathBytes(path);
-    // Most pieces are new files: created here, with nothing at the name to look at first.
-    int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+    m_id.reset(); // looked up only when the piece has to be removed
+    // Most pieces are new files, created with nothing at the name to look at first; once a
+    // name was taken (a run over an earlier run's pieces), the next ones are likely taken too.
+    int fd = m_nameWasTaken ? openExisting(file, path, source, m_id) : -1;
+    if (fd < 0) {
+        fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                     mode_t(source.permissions));
-    if (fd < 0 && errno == EEXIST)
-        fd = openExisting(file, path, source);
-    else if (fd < 0)
-        throw Failure(FileFailure(SystemErrorText(errno), path));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw Failure(FileFailure(SystemErrorText(error), path));
+        m_nameWasTaken = fd < 0 && errno == EEXIST;
+        if (m_nameWasTaken)
+            fd = openExisting(file, path, source, m_id);
+        if (fd < 0)
+            throw Failure(FileFailure(SystemErrorText(fd == -1 ? errno : ENOENT), path));
     }
     m_fd = fd;
     m_pending = true;
     m_path = path;
-    m_id = identityOf(info);
     source.run.addPiece(name, source);
 }
 
 // What stands at the name is looked at before it is opened, so a device or a FIFO is never
 // opened; the open itself follows no link and does not wait, in case the name changed between.
-int PieceFile::openExisting(const QByteArray& file, const QString& path,
-                            const PieceSource& source) {
+int PieceFile::openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
+                            std::optional<FileIdentity>& id) {
     const auto refuse = [&](const QString& why) -> int {
         throw PieceRefused(FileFailure(refusedText(why, source), path));
     };
@@ -81,7 +80,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path,
     const QString notRegular = QStringLiteral("is not a regular file");
     struct stat info {};
     if (::lstat(file.constData(), &info) != 0)
-        return fail(errno);
+        return errno == ENOENT ? -2 : fail(errno);
     if (S_ISLNK(info.st_mode))
         return refuse(link);
     if (!S_ISREG(info.st_mode))
@@ -115,6 +114,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path,
         });
     if (opened.st_size != 0 && ::ftruncate(fd, 0) != 0)
         return closeAnd(fail);
+    id = identityOf(opened);
     return fd;
 }
 
@@ -135,14 +135,19 @@ bool PieceFile::discard() {
     if (!m_pending)
         return true;
     m_pending = false;
-    if (m_fd >= 0)
+    struct stat info {};
+    if (m_fd >= 0) {
+        if (!m_id && ::fstat(m_fd, &info) == 0)
+            m_id = identityOf(info);
         ::close(m_fd);
+    }
     m_fd = -1;
     const QByteArray name = PathBytes(m_path);
-    struct stat info {};
     if (::lstat(name.constData(), &info) != 0)
         return errno == ENOENT;
-    if (identityOf(info) != m_id)
+    // Without the identity (closing failed before it was looked up) the name is still taken
+    // to be the piece's: it was a moment ago.
+    if (m_id && identityOf(info) != *m_id)
         return false; // someone else's file now: leave it
     return ::unlink(name.constData()) == 0;
 }

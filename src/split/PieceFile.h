@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace bw {
 
@@ -48,12 +49,15 @@ public:
     bool discard();
 
 private:
-    static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source);
+    // The file at an existing name, opened to be replaced; -2 when nothing is there.
+    static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
+                            std::optional<FileIdentity>& id);
 
     int m_fd = -1;
     bool m_pending = false; // on disk and not completed
+    bool m_nameWasTaken = false;
     QString m_path;
-    FileIdentity m_id;
+    std::optional<FileIdentity> m_id;
 };
 
 // "reason: path", the form of every description of a file's failure.

@@ -15,7 +15,7 @@ namespace bw {
 PieceWriter::PieceWriter(bool unicodeText, PieceSource source)
     : m_unicode(unicodeText)
     , m_source(std::move(source))
-    , m_buf(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
+    , m_buf(TakeBuffer(std::size_t(kBufferSize))) {}
 
 // The file's own destructor removes a piece left unfinished by anything thrown past the writer.
 PieceWriter::~PieceWriter() = default;

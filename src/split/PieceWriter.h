@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "split/Buffers.h"
 #include "split/PieceFile.h"
 
 #include <QByteArrayView>
@@ -81,7 +82,7 @@ private:
     bool m_unicode;
     PieceSource m_source;
     PieceFile m_file;
-    std::unique_ptr<char[]> m_buf;
+    PooledBuffer m_buf;
     qsizetype m_used = 0;
     qint64 m_flushed = 0;     // bytes of the piece already on disk
     qint64 m_openEnd = 0;     // end of the "[" line (and mark)

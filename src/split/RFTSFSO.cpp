@@ -57,10 +57,13 @@ QStringList ReadFileLines(const QString& path, TextKind* kind) {
     if (kind)
         *kind = input.kind();
     QStringList lines;
-    auto collect = [&lines](auto& reader, auto toText) {
+    // A long line comes in parts: they are joined before the line is decoded.
+    auto collect = [&lines](auto& reader, auto whole, auto toText) {
         reader.start();
         for (;;) {
-            lines.append(toText(reader.line()));
+            decltype(whole) line;
+            reader.forEachPart([&line](auto part) { line += part; });
+            lines.append(toText(line));
             if (reader.isLast())
                 break;
             reader.advance();
@@ -68,10 +71,11 @@ QStringList ReadFileLines(const QString& path, TextKind* kind) {
     };
     if (input.kind().isUnicodeText()) {
         UnicodeLineReader reader(input);
-        collect(reader, [](QStringView line) { return line.toString(); });
+        collect(reader, QString(), [](const QString& line) { return line; });
     } else {
         ByteLineReader reader(input);
-        collect(reader, [](QByteArrayView line) { return QString::fromUtf8(line); });
+        collect(reader, QByteArray(),
+                [](const QByteArray& line) { return QString::fromUtf8(line); });
     }
     return lines;
 }

@@ -122,6 +122,32 @@ private Q_SLOTS:
                                                    f.path(QStringLiteral("tree/t.json"))}));
     }
 
+    // Loading the examples lets the window work at every character it unscrambles; the busy
+    // pointer shows meanwhile and the list keeps its rows. The question after it comes with the
+    // pointer back to normal.
+    void busyWhileLoadingExamples() {
+        BusyFixture f;
+        f.list().appendRow(QStringLiteral("/data/kept.json"));
+        int during = -1;
+        int rowsDuring = -1;
+        QTimer::singleShot(0, f.form, [&] {
+            during = f.pointerMode();
+            f.tryToChangeTheList();
+            rowsDuring = f.list().rowCount();
+        });
+        int atQuestion = -1;
+        f.dialogs.onBox = [&] { atQuestion = f.pointerMode(); };
+        f.button("PushButton1")->click();
+        QCOMPARE(during, int(bw::WindowPointer::Busy));
+        QCOMPARE(rowsDuring, 1);
+        QCOMPARE(atQuestion, int(bw::WindowPointer::Default));
+        QCOMPARE(f.dialogs.questions.size(), 1);
+        QCOMPARE(f.list().rowTexts(),
+                 QStringList({QStringLiteral("/data/kept.json"),
+                              f.programFolder() + QStringLiteral("/Samples/example.json")}));
+        QCOMPARE(f.pointerMode(), bw::WindowPointer::Default);
+    }
+
     // Esc stops a split the way closing the window does: the open piece is closed, the rest
     // is not cut, there is no "Done", and the window stays open. It works from whichever
     // control has the focus.

@@ -134,6 +134,28 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(bw::PiecePath(bw::OutputBase(folder, input), number), expected);
     }
+
+    // A path's bytes survive the way through text unchanged, UTF-8 or not.
+    void pathBytesRoundTrip_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << "/tmp/a.json"_ba << u"/tmp/a.json"_s;
+        QTest::newRow("UTF-8") << "caf\xC3\xA9.json"_ba << u"café.json"_s;
+        QTest::newRow("beyond the BMP") << "\xF0\x9F\x98\x80"_ba << u"\U0001F600"_s;
+        QTest::newRow("Latin-1 byte") << "caf\xE9.json"_ba << u"caf\xDCE9.json"_s;
+        QTest::newRow("cut sequence") << "a\xC3"_ba << u"a\xDCC3"_s;
+        QTest::newRow("overlong slash") << "\xC0\xAF"_ba << u"\xDCC0\xDCAF"_s;
+        QTest::newRow("encoded surrogate") << "\xED\xA0\x80"_ba << u"\xDCED\xDCA0\xDC80"_s;
+        // U+10080 is the pair D800 DC80, whose low half looks like an escaped byte.
+        QTest::newRow("pair ending like an escape, then a raw byte")
+            << "\xF0\x90\x82\x80\x80"_ba << u"\U00010080\xDC80"_s;
+    }
+    void pathBytesRoundTrip() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(bw::PathFromBytes(bytes), text);
+        QCOMPARE(bw::PathBytes(text), bytes);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPathFunctions)

@@ -112,6 +112,9 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 mark, lone CR stays")
             << utf8Mark + "a\rb\r\nc\nd"_ba << QStringList{u"a\rb"_s, u"c"_s, u"d"_s};
         QTest::newRow("UTF-8 mark and one break") << utf8Mark + "\r\n"_ba << QStringList{QString()};
+        // Longer than the reader holds in memory, its two-byte characters across the parts.
+        const QString longLine = u"a"_s + QString(5 << 20, QChar(0xE9));
+        QTest::newRow("long line") << longLine.toUtf8() + "\nb"_ba << QStringList{longLine, u"b"_s};
         const QString text = u"é[\r\n\"x\":1\nb\rc\r\n"_s;
         const QStringList decoded{u"é["_s, u"\"x\":1"_s, u"b\rc"_s};
         QTest::newRow("UTF-16LE") << encoded(QStringConverter::Utf16LE, text) << decoded;
