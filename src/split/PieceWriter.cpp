@@ -96,7 +96,7 @@ void PieceWriter::append(const char* bytes, qsizetype size) {
             return;
         }
     }
-    std::memcpy(m_buf.get() + m_used, bytes, std::size_t(size));
+    std::copy_n(bytes, size, m_buf.get() + m_used);
     m_used += size;
 }
 

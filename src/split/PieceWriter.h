@@ -7,7 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
 namespace bw {
@@ -46,7 +46,7 @@ public:
             return;
         }
         char* at = m_buf.get() + m_used;
-        std::memcpy(at, line.data(), std::size_t(size));
+        std::copy_n(line.data(), size, at); // unlike memcpy, fine for an empty view
         at[size] = '\r';
         at[size + 1] = '\n';
         m_used += size + 2;
@@ -60,7 +60,7 @@ public:
             append(bytes.data(), bytes.size());
             return;
         }
-        std::memcpy(m_buf.get() + m_used, bytes.data(), std::size_t(bytes.size()));
+        std::copy_n(bytes.data(), bytes.size(), m_buf.get() + m_used);
         m_used += bytes.size();
     }
     void close(); // writes the closing lines and closes the file
