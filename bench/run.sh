@@ -142,6 +142,14 @@ if wanted R0; then
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
         -- split -l 7000 "$work/people.json"
     compare R1 "$ours" "$theirs" split
+    # No target: the same bytes cut blindly into as many files, which shows what creating and
+    # filling that many files costs on this machine (dd writes a single one).
+    chunk=$(($(stat -c %s "$work/people.json") / ((n + 999) / 1000) + 1))
+    duel "brindlewick-split --every 1000" "split -b $chunk" \
+        -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+        -- split -b "$chunk" "$work/people.json"
+    awk -v a="$ours" -v b="$theirs" \
+        'BEGIN { printf "  R0 floor: ours / split -b = %.2f  (for comparison, no target)\n", a / b }'
     rm -f "$work/people.json"
 fi
 
