@@ -18,108 +18,15 @@
 # started after sync so that no tool pays for the disk writes of the one before.
 # Exit status 0 when every target is met, 1 when one is missed, 2 when a tool fails.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-scale="${BENCH_SCALE:-1}"
 gen_flags=()
 [ "${BENCH_CRLF:-0}" = 1 ] && gen_flags+=(--crlf)
-
-if [ -n "${BRINDLEWICK_SPLIT:-}" ]; then
-    tool="$(realpath "$BRINDLEWICK_SPLIT")"
-else
-    "$root/scripts/build.sh" default >/dev/null
-    tool="$root/build/bin/brindlewick-split"
-fi
-[ -x "$tool" ] || { echo "no brindlewick-split at $tool" >&2; exit 2; }
-
-parent="${BENCH_DIR:-${TMPDIR:-/tmp}}"
-mkdir -p "$parent"
-work="$(mktemp -d "$parent/brindlewick-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-records() { python3 -c "import sys; print(max(1, round($1 * float(sys.argv[1]))))" "$scale"; }
+name=bench
+source "$(dirname "$0")/common.sh"
 
 generate() { # RECORDS FILE
     python3 "$root/bench/gen_people.py" "$1" "$2" "${gen_flags[@]}"
     awk -v n="$1" -v b="$(stat -c %s "$2")" \
         'BEGIN { printf "  input: %d records, %.1f MiB\n", n, b / 1048576 }'
-}
-
-now_ns() { date +%s%N; }
-
-# time_once COMMAND...: runs COMMAND once inside a fresh empty folder $work/out, after the
-# disk has taken every earlier write, and sets elapsed (ns) and pieces (files it wrote).
-time_once() {
-    local start end
-    rm -rf "$work/out" && mkdir "$work/out" && sync
-    start="$(now_ns)"
-    (cd "$work/out" && "$@" >/dev/null 2>"$work/stderr") ||
-        { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 2; }
-    end="$(now_ns)"
-    elapsed=$((end - start))
-    pieces="$(find "$work/out" -type f | wc -l)"
-    rm -rf "$work/out"
-}
-
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-
-# duel OUR_NAME THEIR_NAME -- OUR_COMMAND... -- THEIR_COMMAND...: three rounds, each running
-# ours and then theirs, so both meet the same machine; sets ours, theirs (best seconds) and
-# our_pieces, their_pieces.
-duel() {
-    local our_name="$1" their_name="$2" our=() their=() best_ours="" best_theirs=""
-    shift 3
-    while [ "$1" != -- ]; do our+=("$1"); shift; done
-    shift
-    their=("$@")
-    for _ in 1 2 3; do
-        time_once "${our[@]}"
-        our_pieces="$pieces"
-        if [ -z "$best_ours" ] || [ "$elapsed" -lt "$best_ours" ]; then best_ours="$elapsed"; fi
-        time_once "${their[@]}"
-        their_pieces="$pieces"
-        if [ -z "$best_theirs" ] || [ "$elapsed" -lt "$best_theirs" ]; then
-            best_theirs="$elapsed"
-        fi
-    done
-    ours="$(seconds "$best_ours")"
-    theirs="$(seconds "$best_theirs")"
-    printf '  %-34s %8s s  (%s files)\n' "$our_name" "$ours" "$our_pieces"
-    printf '  %-34s %8s s  (%s files)\n' "$their_name" "$theirs" "$their_pieces"
-}
-
-# expect_pieces COUNT: a run that writes the wrong pieces measures nothing; count it as missed.
-expect_pieces() {
-    if [ "$our_pieces" -ne "$1" ]; then
-        echo "  FAIL: expected $1 pieces from brindlewick-split, found $our_pieces"
-        failures=$((failures + 1))
-    fi
-}
-
-# compare NAME OURS THEIRS THEIR_NAME [FACTOR]: prints the ratio and PASS when ours takes at
-# most FACTOR (default 1) times theirs.
-compare() {
-    local verdict factor="${5:-1}"
-    verdict="$(awk -v a="$2" -v b="$3" -v f="$factor" 'BEGIN { print (a <= f * b) ? "PASS" : "FAIL" }')"
-    [ "$verdict" = PASS ] || failures=$((failures + 1))
-    awk -v r="$1" -v a="$2" -v b="$3" -v n="$4" -v f="$factor" -v v="$verdict" \
-        'BEGIN { printf "  %s: ours / %s = %.2f  %s (target: at most %.1f)\n", r, n, a / b, v, f }'
-}
-
-# peak NAME COMMAND...: runs COMMAND into a fresh $work/out and prints its peak resident memory
-# against the 64 MiB target.
-peak() {
-    local name="$1" kib verdict
-    shift
-    rm -rf "$work/out" && mkdir "$work/out"
-    (cd "$work/out" && /usr/bin/time -f %M -o "$work/time" "$@" >/dev/null 2>"$work/stderr") ||
-        { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 2; }
-    rm -rf "$work/out"
-    kib="$(tail -n 1 "$work/time")"
-    verdict="$(awk -v k="$kib" 'BEGIN { print (k < 64 * 1024) ? "PASS" : "FAIL" }')"
-    [ "$verdict" = PASS ] || failures=$((failures + 1))
-    awk -v n="$name" -v k="$kib" -v v="$verdict" \
-        'BEGIN { printf "  %s: peak resident memory %.1f MiB  %s (target: under 64 MiB)\n", n, k / 1024, v }'
 }
 
 # wanted CASE: true when BENCH_CASES is unset or names CASE.
