@@ -21,7 +21,7 @@ FilePieceSink::FilePieceSink(QString seriesBase, PathFor pathFor, PieceSource so
     : m_seriesBase(std::move(seriesBase))
     , m_pathFor(std::move(pathFor))
     , m_source(std::move(source))
-    , m_buffer(std::make_unique_for_overwrite<char[]>(std::size_t(kBufferSize))) {}
+    , m_buffer(TakeBuffer(std::size_t(kBufferSize))) {}
 
 void FilePieceSink::begin(std::int64_t number) {
     const QString path = m_pathFor(number);

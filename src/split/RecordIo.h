@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorReport.h"
+#include "split/Buffers.h"
 #include "split/InputFile.h"
 #include "split/PieceFile.h"
 #include "split/RFTSFSO.h"
@@ -91,7 +92,7 @@ private:
     PathFor m_pathFor;
     PieceSource m_source;
     PieceFile m_file;
-    std::unique_ptr<char[]> m_buffer;
+    PooledBuffer m_buffer;
     std::int64_t m_used = 0;
 };
 

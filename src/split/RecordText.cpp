@@ -67,7 +67,7 @@ int sequenceLength(const unsigned char* p, const unsigned char* end) {
 
 RecordText::RecordText(ByteSource& source)
     : m_source(source)
-    , m_raw(std::make_unique_for_overwrite<char[]>(std::size_t(kChunk + 8))) {}
+    , m_raw(TakeBuffer(std::size_t(kChunk + 8))) {}
 
 void RecordText::start() {
     if (const std::optional<TextKind> known = m_source.markRead()) {

@@ -40,7 +40,7 @@ private:
 
     ByteSource& m_source;
     TextEncoding m_encoding = TextEncoding::Plain;
-    std::unique_ptr<char[]> m_raw;  // kChunk bytes read, behind the few held from before
+    PooledBuffer m_raw;             // kChunk bytes read, behind the few held from before
     std::unique_ptr<char[]> m_text; // decoded UTF-16 and UTF-32
     std::array<char, 8> m_tail{};   // the start of a character cut by the last chunk's end
     std::int64_t m_held = 0;        // bytes in m_tail
