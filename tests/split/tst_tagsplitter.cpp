@@ -151,7 +151,8 @@ private Q_SLOTS:
                      pieceOf({"  {\"firstName\": \"Bob\"}"_ba})};
         QTest::newRow("UTF-8 mark with CR LF ends")
             << "\xEF\xBB\xBF[\r\n\"firstName\": 1,\r\n\"firstName\": 2\r\n]\r\n"_ba << t
-            << qint64(1) << Lines{pieceOf({"\"firstName\": 1,"_ba}), pieceOf({"\"firstName\": 2"_ba})};
+            << qint64(1)
+            << Lines{pieceOf({"\"firstName\": 1,"_ba}), pieceOf({"\"firstName\": 2"_ba})};
         // Two tags within five lines, x = 1: every piece begins where the last one closed.
         const QByteArray close = "[\n\"firstName\": 1,\n\"firstName\": 2,\n\"a\": 3,\n"
                                  "\"firstName\": 4,\n\"b\": 5\n]\n"_ba;
