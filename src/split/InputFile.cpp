@@ -73,7 +73,7 @@ qsizetype InputFile::readSome(char* dst, qsizetype room) {
 }
 
 void InputFile::failWith(int error) const {
-    throw Failure(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + m_path);
+    throw Failure(FileFailure(SystemErrorText(error), m_path));
 }
 
 } // namespace bw

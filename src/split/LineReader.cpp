@@ -28,8 +28,8 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
 }
 
 [[noreturn]] void failSpill(const QString& what) {
-    throw Failure(QString::fromLocal8Bit(std::strerror(errno)) +
-                  QStringLiteral(": the temporary file for a long line in ") + what);
+    throw Failure(FileFailure(SystemErrorText(errno),
+                              QStringLiteral("the temporary file for a long line in ") + what));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringView>
 #include <algorithm>
+#include <cstring>
 
 namespace bw {
 
@@ -133,6 +134,14 @@ bool FolderExists(const QString& p) {
 
 bool PathExists(const QString& p) {
     return !p.isEmpty() && QFileInfo::exists(p);
+}
+
+QString FileFailure(const QString& reason, const QString& path) {
+    return reason + QStringLiteral(": ") + path;
+}
+
+QString SystemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace bw

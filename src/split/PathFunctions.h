@@ -33,4 +33,9 @@ QString PathFromBytes(QByteArrayView bytes);
 // The bytes of a path for the system's calls; the inverse of PathFromBytes().
 QByteArray PathBytes(const QString& path);
 
+// "reason: path", the form of every description of a file's failure.
+QString FileFailure(const QString& reason, const QString& path);
+// The system's words for an errno value.
+QString SystemErrorText(int error);
+
 } // namespace bw

@@ -13,10 +13,6 @@ namespace bw {
 
 namespace {
 
-FileIdentity identityOf(const struct stat& info) {
-    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
-}
-
 // What makes the rest of the input's pieces unwritable, as a report says it.
 QString refusedText(const QString& why, const PieceSource& source) {
     return why + QStringLiteral(" and is not replaced; the rest of %1 is not split")
@@ -24,14 +20,6 @@ QString refusedText(const QString& why, const PieceSource& source) {
 }
 
 } // namespace
-
-QString SystemErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString FileFailure(const QString& reason, const QString& path) {
-    return reason + QStringLiteral(": ") + path;
-}
 
 QString UnfinishedPieceFailure(int error, bool removed, const QString& path) {
     return FileFailure(SystemErrorText(error) +
@@ -85,7 +73,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path, const P
         return refuse(link);
     if (!S_ISREG(info.st_mode))
         return refuse(notRegular);
-    if (const std::optional<QString> why = source.run.fileRefusal(identityOf(info)))
+    if (const std::optional<QString> why = source.run.fileRefusal(IdentityOf(info)))
         return refuse(*why);
 
     // No O_TRUNC: the file is emptied only once it is known to be the one looked at.
@@ -103,7 +91,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path, const P
     };
     if (::fstat(fd, &opened) != 0)
         return closeAnd(fail);
-    if (!S_ISREG(opened.st_mode) || identityOf(opened) != identityOf(info))
+    if (!S_ISREG(opened.st_mode) || IdentityOf(opened) != IdentityOf(info))
         return closeAnd([&](int) { return refuse(QStringLiteral("changed while it was opened")); });
     // A piece is never more readable than its input, also when it replaces a wider file.
     const mode_t wider = opened.st_mode & 0777 & ~mode_t(source.permissions);
@@ -114,7 +102,7 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path, const P
         });
     if (opened.st_size != 0 && ::ftruncate(fd, 0) != 0)
         return closeAnd(fail);
-    id = identityOf(opened);
+    id = IdentityOf(opened);
     return fd;
 }
 
@@ -138,7 +126,7 @@ bool PieceFile::discard() {
     struct stat info {};
     if (m_fd >= 0) {
         if (!m_id && ::fstat(m_fd, &info) == 0)
-            m_id = identityOf(info);
+            m_id = IdentityOf(info);
         ::close(m_fd);
     }
     m_fd = -1;
@@ -147,7 +135,7 @@ bool PieceFile::discard() {
         return errno == ENOENT;
     // Without the identity (closing failed before it was looked up) the name is still taken
     // to be the piece's: it was a moment ago.
-    if (m_id && identityOf(info) != *m_id)
+    if (m_id && IdentityOf(info) != *m_id)
         return false; // someone else's file now: leave it
     return ::unlink(name.constData()) == 0;
 }

@@ -60,9 +60,6 @@ private:
     std::optional<FileIdentity> m_id;
 };
 
-// "reason: path", the form of every description of a file's failure.
-QString FileFailure(const QString& reason, const QString& path);
-QString SystemErrorText(int error);
 // A piece that failed while it was written: the system's reason, what became of the unfinished
 // piece (removed, or not), and the piece.
 QString UnfinishedPieceFailure(int error, bool removed, const QString& path);

@@ -17,21 +17,17 @@ std::optional<struct stat> statOf(const QString& path) {
     return info;
 }
 
-FileIdentity identityOf(const struct stat& info) {
-    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
-}
-
 } // namespace
 
 void RunFiles::addInput(const QString& path) {
     if (const std::optional<struct stat> info = statOf(path))
-        m_inputs.insert(identityOf(*info), path);
+        m_inputs.insert(IdentityOf(*info), path);
 }
 
 PieceSource RunFiles::source(const QString& inputPath) {
     PieceSource source{*this, inputPath, ++m_sources};
     if (const std::optional<struct stat> info = statOf(inputPath)) {
-        m_inputs.insert(identityOf(*info), inputPath);
+        m_inputs.insert(IdentityOf(*info), inputPath);
         if (S_ISREG(info->st_mode))
             source.permissions = unsigned(info->st_mode) & 0666u;
     }
@@ -82,7 +78,7 @@ RunFiles::SeriesKey RunFiles::seriesKeyOf(const QString& base) {
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
         const std::optional<struct stat> info = statOf(folder);
-        known = m_folders.insert(folder, info ? identityOf(*info) : FileIdentity{});
+        known = m_folders.insert(folder, info ? IdentityOf(*info) : FileIdentity{});
     }
     if (*known == FileIdentity{})
         return SeriesKey{FileIdentity{}, base};

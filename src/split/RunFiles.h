@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace bw {
@@ -14,6 +15,10 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+inline FileIdentity IdentityOf(const struct stat& info) {
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
 
 inline size_t qHash(const FileIdentity& id, size_t seed = 0) noexcept {
     return qHashMulti(seed, id.device, id.inode);
