@@ -21,40 +21,27 @@
 # of 3 rounds, the two taking turns, each started after sync with an empty output folder.
 # Exit status 0 when the target is met, 1 when missed, 2 when a tool fails.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-scale="${BENCH_SCALE:-1}"
 target=1.5
 gen_flags=()
 [ "${BENCH_CRLF:-0}" = 1 ] && gen_flags+=(--crlf)
 
-tool="${BRINDLEWICK_SPLIT:-$root/build/bin/brindlewick-split}"
-driver="${BRINDLEWICK_WINDOW_BATCH:-$root/build/bin/brindlewick-window-batch}"
-targets=()
-[ -n "${BRINDLEWICK_SPLIT:-}" ] || targets+=(brindlewick-split)
-[ -n "${BRINDLEWICK_WINDOW_BATCH:-}" ] || targets+=(brindlewick-window-batch)
-if [ ${#targets[@]} -gt 0 ]; then
-    (cd "$root" && cmake --preset default >/dev/null && ninja -C build "${targets[@]}" >/dev/null)
+driver="${BRINDLEWICK_WINDOW_BATCH:-$(dirname "$0")/../build/bin/brindlewick-window-batch}"
+if [ -z "${BRINDLEWICK_WINDOW_BATCH:-}" ]; then
+    (cd "$(dirname "$0")/.." && cmake --preset default >/dev/null &&
+        ninja -C build brindlewick-window-batch >/dev/null)
 fi
-for program in "$tool" "$driver"; do
-    [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
-done
-tool="$(realpath "$tool")"
+[ -x "$driver" ] || { echo "no program at $driver" >&2; exit 2; }
 driver="$(realpath "$driver")"
+name=window
+source "$(dirname "$0")/common.sh"
 
-parent="${BENCH_DIR:-${TMPDIR:-/tmp}}"
-mkdir -p "$parent"
-work="$(mktemp -d "$parent/brindlewick-window.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 # The window's toolkit wants a private runtime folder; give it one inside the work folder.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-n="$(python3 -c "import sys; print(max(1, round(3000 * float(sys.argv[1]))))" "$scale")"
+n="$(records 3000)"
 python3 "$root/bench/gen_people.py" "$n" "$work/many" --files "${gen_flags[@]}"
 find "$work/many" -name '*.json' | sort >"$work/list"
-
-now_ns() { date +%s%N; }
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
 fresh_out() { rm -rf "$work/out" && mkdir "$work/out" && sync; }
 
@@ -94,7 +81,5 @@ window="$(seconds "$best_window")"
 echo "Window batch. $n inputs of one record each"
 printf '  %-34s %8s s\n' "brindlewick-split FOLDER" "$cli"
 printf '  %-34s %8s s\n' "window, Start Splitting" "$window"
-verdict="$(awk -v a="$window" -v b="$cli" -v f="$target" 'BEGIN { print (a <= f * b) ? "PASS" : "FAIL" }')"
-awk -v a="$window" -v b="$cli" -v f="$target" -v v="$verdict" \
-    'BEGIN { printf "  window / brindlewick-split = %.2f  %s (target: at most %.1f)\n", a / b, v, f }'
-[ "$verdict" = PASS ]
+compare "window" "$window" "$cli" brindlewick-split "$target"
+[ "$failures" -eq 0 ]
