@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 namespace clitest {
 
@@ -21,6 +22,14 @@ using bw::test::kPeopleLines;
 using bw::test::kPeoplePieces;
 using bw::test::readFile;
 using bw::test::writeFile;
+
+// Arguments for the program, from plain literals.
+inline QStringList args(std::initializer_list<const char*> list) {
+    QStringList result;
+    for (const char* each : list)
+        result << QString::fromUtf8(each);
+    return result;
+}
 
 inline QByteArray peopleFile() {
     return bw::test::peopleText();

@@ -15,13 +15,6 @@ using namespace clitest;
 
 namespace {
 
-QStringList args(std::initializer_list<const char*> list) {
-    QStringList result;
-    for (const char* each : list)
-        result << QString::fromUtf8(each);
-    return result;
-}
-
 // One object, so an input that was overwritten by a piece shows at once.
 const QByteArray kOther = "[\n{\"firstName\": \"Zed\"}\n]\n";
 

@@ -25,13 +25,6 @@ const QByteArray kPiece1 = "[\n{\"id\":1,\"tags\":[\"a,b\",\"]\"]}\n]\n";
 // Files by name, in order, with their bytes.
 using Files = QList<std::pair<QString, QByteArray>>;
 
-QStringList args(std::initializer_list<const char*> list) {
-    QStringList result;
-    for (const char* each : list)
-        result << QString::fromUtf8(each);
-    return result;
-}
-
 // The records of a piece that is a JSON array; empty when it is none.
 QJsonArray arrayOf(const QByteArray& bytes) {
     QJsonParseError error{};

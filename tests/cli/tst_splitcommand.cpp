@@ -19,13 +19,6 @@ namespace {
 
 const QString kTry = QStringLiteral("Try 'brindlewick-split --help' for more information.\n");
 
-QStringList args(std::initializer_list<const char*> list) {
-    QStringList result;
-    for (const char* each : list)
-        result << QString::fromUtf8(each);
-    return result;
-}
-
 // A folder holding a de_DE.UTF-8 locale built for the tests (LOCPATH), or an empty text with
 // why it could not be had. Built once: the machine need not have the locale installed.
 QString GermanLocalePath(QString* why) {
