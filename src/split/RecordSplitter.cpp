@@ -2,6 +2,7 @@
 
 #include "split/PathFunctions.h"
 #include "split/RecordText.h"
+#include "split/TagSplitter.h"
 
 #include <algorithm>
 #include <optional>
@@ -200,7 +201,7 @@ QString RecordPiecePath(const QString& base, std::int64_t number, const QString&
     const QString name = GetFileName(inputPath);
     const QString extension = IsJsonLinesName(name) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
                                                     : QStringLiteral(".json");
-    return base + QStringLiteral("_split") + QString::number(number) + extension;
+    return PiecePath(base, number, extension);
 }
 
 } // namespace bw

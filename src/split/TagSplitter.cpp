@@ -247,8 +247,8 @@ QString OutputBase(const QString& folder, const QString& inputPath) {
     return CleanPath(folder + platformSeparator() + name);
 }
 
-QString PiecePath(const QString& base, std::int64_t number) {
-    return base + QStringLiteral("_split") + QString::number(number) + QStringLiteral(".json");
+QString PiecePath(const QString& base, std::int64_t number, const QString& extension) {
+    return base + QStringLiteral("_split") + QString::number(number) + extension;
 }
 
 } // namespace bw

@@ -43,7 +43,8 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 // CleanPath(folder + separator + RemoveExtension(GetFileName(inputPath))). An empty folder
 // gives the bare name, so a relative input's pieces land beside it.
 QString OutputBase(const QString& folder, const QString& inputPath);
-// base + "_split" + number + ".json"
-QString PiecePath(const QString& base, std::int64_t number);
+// base + "_split" + number + extension
+QString PiecePath(const QString& base, std::int64_t number,
+                  const QString& extension = QStringLiteral(".json"));
 
 } // namespace bw
