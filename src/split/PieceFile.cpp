@@ -21,12 +21,14 @@ QString refusedText(const QString& why, const PieceSource& source) {
 
 } // namespace
 
+QString UnfinishedPieceReason(int error, bool removed) {
+    return SystemErrorText(error) +
+           (removed ? QStringLiteral("; the unfinished piece was removed")
+                    : QStringLiteral("; the unfinished piece could not be removed"));
+}
+
 QString UnfinishedPieceFailure(int error, bool removed, const QString& path) {
-    return FileFailure(SystemErrorText(error) +
-                           (removed
-                                ? QStringLiteral("; the unfinished piece was removed")
-                                : QStringLiteral("; the unfinished piece could not be removed")),
-                       path);
+    return FileFailure(UnfinishedPieceReason(error, removed), path);
 }
 
 void PieceFile::open(const PieceName& name, const PieceSource& source) {

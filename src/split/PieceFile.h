@@ -63,5 +63,7 @@ private:
 // A piece that failed while it was written: the system's reason, what became of the unfinished
 // piece (removed, or not), and the piece.
 QString UnfinishedPieceFailure(int error, bool removed, const QString& path);
+// The same without the piece, for reports that name it apart.
+QString UnfinishedPieceReason(int error, bool removed);
 
 } // namespace bw

@@ -52,8 +52,7 @@ void FilePieceSink::finish() {
     const PieceFile::Closing closing = m_file.close();
     if (closing.error != 0) {
         const QString& path = m_file.path();
-        throw PieceFailure(
-            path, ReasonOf(UnfinishedPieceFailure(closing.error, closing.removed, path), path));
+        throw PieceFailure(path, UnfinishedPieceReason(closing.error, closing.removed));
     }
 }
 
@@ -85,7 +84,7 @@ void FilePieceSink::fail(int error) {
     m_used = 0;
     const QString path = m_file.path();
     const bool removed = m_file.discard();
-    throw PieceFailure(path, ReasonOf(UnfinishedPieceFailure(error, removed, path), path));
+    throw PieceFailure(path, UnfinishedPieceReason(error, removed));
 }
 
 void Utf16LeSink::begin(std::int64_t number) {
