@@ -31,6 +31,20 @@ QString UnfinishedPieceFailure(int error, bool removed, const QString& path) {
     return FileFailure(UnfinishedPieceReason(error, removed), path);
 }
 
+int PieceFile::write(const char* bytes, qint64 size, qint64& written) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, bytes, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        bytes += n;
+        size -= n;
+        written += n;
+    }
+    return 0;
+}
+
 void PieceFile::open(const PieceName& name, const PieceSource& source) {
     discard();
     const QString& path = name.path;

@@ -33,7 +33,9 @@ public:
 
     // Throws PieceRefused (nothing at path was changed) or a Failure from the system.
     void open(const PieceName& name, const PieceSource& source);
-    int descriptor() const { return m_fd; }
+    // Writes all of bytes to the open piece, adding to written what reached the file. Returns
+    // 0, or the error of the write that failed (ENOSPC for one that took nothing).
+    int write(const char* bytes, qint64 size, qint64& written);
     bool isOpen() const { return m_fd >= 0; }
     const QString& path() const { return m_path; }
 

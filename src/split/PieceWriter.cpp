@@ -117,16 +117,9 @@ void PieceWriter::flush() {
 }
 
 void PieceWriter::writeAll(const char* bytes, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(m_file.descriptor(), bytes, std::size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) // the first byte not written tells which write failed
-            fail(statementAt(m_flushed), n < 0 ? errno : ENOSPC);
-        bytes += n;
-        size -= n;
-        m_flushed += n;
-    }
+    // The first byte not written tells which statement failed.
+    if (const int error = m_file.write(bytes, size, m_flushed))
+        fail(statementAt(m_flushed), error);
 }
 
 int PieceWriter::statementAt(qint64 offset) const {

@@ -68,15 +68,9 @@ void FilePieceSink::flush() {
 }
 
 void FilePieceSink::writeOut(const char* bytes, std::int64_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(m_file.descriptor(), bytes, std::size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC);
-        bytes += n;
-        size -= n;
-    }
+    qint64 written = 0; // the piece is removed on failure, so how much does not matter
+    if (const int error = m_file.write(bytes, size, written))
+        fail(error);
 }
 
 // A piece that cannot be written whole is no piece: it is removed before the failure travels.

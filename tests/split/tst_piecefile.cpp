@@ -240,14 +240,17 @@ private Q_SLOTS:
         {
             bw::PieceFile file;
             file.open(bw::PieceName{at, 1, at}, source);
-            QCOMPARE(::write(file.descriptor(), "[", 1), ssize_t(1));
+            qint64 written = 0;
+            QCOMPARE(file.write("[", 1, written), 0);
+            QCOMPARE(written, 1);
         }
         QVERIFY(!QFileInfo::exists(at));
 
         bw::PieceFile done;
         done.open(bw::PieceName{at, 1, at}, source);
-        QCOMPARE(::write(done.descriptor(), kPiece2.constData(), size_t(kPiece2.size())),
-                 ssize_t(kPiece2.size()));
+        qint64 written = 0;
+        QCOMPARE(done.write(kPiece2.constData(), kPiece2.size(), written), 0);
+        QCOMPARE(written, qint64(kPiece2.size()));
         QCOMPARE(done.close().error, 0);
         QVERIFY(done.discard());
         QCOMPARE(readFile(at), kPiece2);
