@@ -1,8 +1,8 @@
 #include "app/ChoiceValues.h"
 
 #include "core/ErrorReport.h"
-#include "split/PathFunctions.h"
-#include "split/SplitChecks.h"
+#include "core/PathFunctions.h"
+#include "engine/job/SplitChecks.h"
 
 #include <QDir>
 #include <QFileInfo>

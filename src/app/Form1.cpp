@@ -5,11 +5,11 @@
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
 #include "core/DataFolders.h"
+#include "core/PathFunctions.h"
 #include "core/SettingsStore.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
-#include "split/PathFunctions.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "app/SampleFiles.h"
 
 #include "core/DataFolders.h"
+#include "core/PathFunctions.h"
 #include "core/SettingsStore.h"
 #include "folders/AddFolder.h"
-#include "split/PathFunctions.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,9 +2,10 @@
 
 #include "app/Form1.h"
 #include "core/ErrorReport.h"
-#include "split/PathFunctions.h"
-#include "split/SplitChecks.h"
-#include "split/TagSplitter.h"
+#include "core/PathFunctions.h"
+#include "engine/job/SplitChecks.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/tags/TagSplitter.h"
 
 #include <QCoreApplication>
 #include <optional>

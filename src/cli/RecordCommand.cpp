@@ -1,7 +1,8 @@
 // Record mode of brindlewick-split: one input cut into pieces of N records.
 #include "cli/SplitCommand.h"
-#include "split/InputFile.h"
-#include "split/RecordSplitter.h"
+#include "engine/input/InputFile.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/records/RecordSplitter.h"
 
 #include <optional>
 

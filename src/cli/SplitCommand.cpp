@@ -1,11 +1,12 @@
 #include "cli/SplitCommand.h"
 
 #include "cli/StopSignals.h"
+#include "core/PathFunctions.h"
+#include "engine/job/SplitChecks.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/records/RecordSplitter.h"
+#include "engine/tags/TagSplitter.h"
 #include "folders/AddFolder.h"
-#include "split/PathFunctions.h"
-#include "split/RecordSplitter.h"
-#include "split/SplitChecks.h"
-#include "split/TagSplitter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
-#include "split/RunFiles.h"
-#include "split/TagSplitter.h"
+#include "engine/pieces/RunFiles.h"
+#include "engine/tags/TagSplitter.h"
 
 #include <QList>
 #include <QString>

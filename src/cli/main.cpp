@@ -1,6 +1,6 @@
 #include "cli/SplitCommand.h"
 #include "cli/StopSignals.h"
-#include "split/PathFunctions.h"
+#include "core/PathFunctions.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "folders/AddFolder.h"
 
-#include "split/PathFunctions.h"
+#include "core/PathFunctions.h"
 
 #include <QFile>
 #include <QRegularExpression>

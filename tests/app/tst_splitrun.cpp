@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
+#include "engine/job/SplitChecks.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
-#include "split/SplitChecks.h"
 
 #include <QProgressBar>
 #include <QTimer>

@@ -3,8 +3,9 @@
 // the pieces of the plain reference cut; UTF-16 and UTF-32 inputs must at least give whole
 // pieces, as many as the outcome counts.
 #include "ReferenceCut.h"
-#include "split/RFTSFSO.h"
-#include "split/TagSplitter.h"
+#include "engine/input/TextKind.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/tags/TagSplitter.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,7 @@
 // the reads and whether the input is named as JSON Lines; the rest is the input. Property:
 // never a crash; every problem comes with a reason and leaves no piece open; and when the input
 // is an array that Qt's own parser also accepts, the pieces hold its records, in order.
-#include "split/RecordSplitter.h"
+#include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/input/InputFile.h"
+#include "engine/input/TextKind.h"
+
+#include <cstdint>
+#include <optional>
+
+// A stream of input bytes: the engine's input files, or anything that stands in for them.
+namespace bw {
+
+// Input bytes in order. read() gives up to size bytes, 0 only at the end; throws Failure.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::int64_t read(char* buffer, std::int64_t size) = 0;
+    // The whole input's size when known (a regular file), else 0; for progress only.
+    virtual std::int64_t sizeHint() const { return 0; }
+    // The text's kind when the source has taken the byte-order mark off itself; nothing when
+    // its bytes start with the mark, if there is one.
+    virtual std::optional<TextKind> markRead() const { return std::nullopt; }
+};
+
+// An input file read once as a stream (see InputFile): its mark is already read.
+class InputSource final : public ByteSource {
+public:
+    explicit InputSource(InputFile& file)
+        : m_file(file) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        return m_file.read(buffer, qsizetype(size));
+    }
+    std::int64_t sizeHint() const override { return m_file.size(); }
+    std::optional<TextKind> markRead() const override { return m_file.kind(); }
+
+private:
+    InputFile& m_file;
+};
+
+} // namespace bw

@@ -1,0 +1,30 @@
+#include "engine/pieces/PieceNames.h"
+
+#include "core/PathFunctions.h"
+
+namespace bw {
+
+QString OutputBase(const QString& folder, const QString& inputPath) {
+    const QString name = RemoveExtension(GetFileName(inputPath));
+    if (folder.isEmpty())
+        return name;
+    return CleanPath(folder + platformSeparator() + name);
+}
+
+QString PiecePath(const QString& base, std::int64_t number, const QString& extension) {
+    return base + QStringLiteral("_split") + QString::number(number) + extension;
+}
+
+bool IsJsonLinesName(const QString& path) {
+    return path.endsWith(QStringLiteral(".jsonl"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".ndjson"), Qt::CaseInsensitive);
+}
+
+QString RecordPiecePath(const QString& base, std::int64_t number, const QString& inputPath) {
+    const QString name = GetFileName(inputPath);
+    const QString extension = IsJsonLinesName(name) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
+                                                    : QStringLiteral(".json");
+    return PiecePath(base, number, extension);
+}
+
+} // namespace bw

@@ -1,0 +1,124 @@
+#include "engine/tags/LineReader.h"
+
+#include "core/ErrorReport.h"
+#include "core/PathFunctions.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bw {
+
+namespace {
+
+QStringConverter::Encoding converterFor(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf16BE:
+        return QStringConverter::Utf16BE;
+    case TextEncoding::Utf32LE:
+        return QStringConverter::Utf32LE;
+    case TextEncoding::Utf32BE:
+        return QStringConverter::Utf32BE;
+    default:
+        return QStringConverter::Utf16LE;
+    }
+}
+
+[[noreturn]] void failSpill(const QString& what) {
+    throw Failure(FileFailure(SystemErrorText(errno),
+                              QStringLiteral("the temporary file for a long line in ") + what));
+}
+
+} // namespace
+
+QString describeFileError(const QFile& file) {
+    return file.errorString() + QStringLiteral(": ") + file.fileName();
+}
+
+SpillFile::~SpillFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SpillFile::append(const void* data, qint64 bytes) {
+    if (m_fd < 0) {
+        // Unlinked at once: the file lives as long as it is open, whatever ends the program.
+        QByteArray name = PathBytes(QDir::tempPath()) + "/brindlewick-line-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            failSpill(QDir::tempPath());
+        ::unlink(name.constData());
+    }
+    const char* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(m_fd, at, std::size_t(bytes), m_size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failSpill(QDir::tempPath());
+        at += n;
+        bytes -= n;
+        m_size += n;
+    }
+}
+
+void SpillFile::clear() {
+    if (m_fd >= 0 && m_size > 0 && ::ftruncate(m_fd, 0) != 0)
+        failSpill(QDir::tempPath());
+    m_size = 0;
+}
+
+void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
+    constexpr qint64 kPart = qint64(1) << 20;
+    std::unique_ptr<char[]> part(new char[std::size_t(kPart)]);
+    for (qint64 at = 0; at < m_size;) {
+        const ssize_t n = ::pread(m_fd, part.get(), std::size_t(std::min(kPart, m_size - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failSpill(QDir::tempPath());
+        f(QByteArrayView(part.get(), n));
+        at += n;
+    }
+}
+
+void ByteLineReader::start() {
+    LineCursor::start();
+    if (m_input.kind().isUtf8Text() && !anyInput())
+        throw Failure(QStringLiteral("The file holds no text after its UTF-8 mark: ") +
+                      m_input.path());
+}
+
+UnicodeLineReader::UnicodeLineReader(InputFile& input)
+    : m_input(input)
+    // The mark is skipped here, so a second U+FEFF is text and must be kept.
+    , m_decoder(converterFor(input.kind().encoding), QStringConverter::Flag::ConvertInitialBom)
+    , m_unitBytes(input.kind().encoding == TextEncoding::Utf32LE ||
+                          input.kind().encoding == TextEncoding::Utf32BE
+                      ? 4
+                      : 2) {}
+
+qint64 UnicodeLineReader::bytesConsumed() const {
+    // Close enough for progress: the pending decoded units stand for that many input units.
+    return std::max<qint64>(0, m_input.bytesRead() - unitsPending() * m_unitBytes);
+}
+
+qsizetype UnicodeLineReader::fill(char16_t* dst, qsizetype room) {
+    qsizetype want = std::min<qsizetype>(kChunk, room * 2);
+    while (want > 16 && m_decoder.requiredSpace(want) > room)
+        want /= 2;
+    QByteArray raw(want, Qt::Uninitialized);
+    const qsizetype got = m_input.read(raw.data(), want);
+    if (got == 0)
+        return 0;
+    QChar* out = reinterpret_cast<QChar*>(dst);
+    const QChar* end = m_decoder.appendToBuffer(out, QByteArrayView(raw.constData(), got));
+    const qsizetype produced = end - out;
+    // A chunk that ends inside a character decodes to nothing yet; read on.
+    return produced > 0 ? produced : fill(dst, room);
+}
+
+} // namespace bw

@@ -1,0 +1,243 @@
+#include "engine/tags/TagSplitter.h"
+
+#include "core/ErrorReport.h"
+#include "core/PathFunctions.h"
+#include "engine/input/InputFile.h"
+#include "engine/input/TextKind.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/pieces/PieceWriter.h"
+#include "engine/tags/LineReader.h"
+#include "engine/tags/TagMatcher.h"
+
+#include <QSysInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+
+namespace bw {
+
+namespace {
+
+// Inside a long piece the controls get a turn after about this much input.
+constexpr qint64 kYieldEvery = qint64(4) << 20;
+
+// Cuts one file read through Reader. Each piece begins on the line at which the previous one
+// was closed; the file is finished once a piece has run to the end of the lines.
+template <typename Reader> class Cutter final {
+public:
+    Cutter(Reader& reader, bool unicodeText, const PieceSource& source, std::int64_t x,
+           SplitControls& controls)
+        : m_reader(reader)
+        , m_writer(unicodeText, source)
+        , m_input(source.inputPath)
+        , m_x(x)
+        , m_controls(controls) {}
+
+    CutOutcome run() {
+        m_matcher.setTag(m_controls.tag());
+        m_reader.setReadHook([this] { return yieldToControls(m_reader.bytesRead()); });
+        try {
+            m_reader.start();
+            cutPieces();
+        } catch (const ReadingStopped&) {
+            closeAfterStop();
+        } catch (const PieceWriteFailure& failure) {
+            fail(failure.statement(), failure.description());
+        } catch (const Failure& failure) {
+            // The input stopped reading part-way: close what was begun, then report.
+            closeQuietly();
+            fail(132, failure.description());
+        }
+        return m_outcome;
+    }
+
+private:
+    void cutPieces() {
+        for (std::int64_t n = 1;; ++n) {
+            if (!yieldToControls(m_reader.bytesConsumed()))
+                return;
+            const QString base = m_controls.pieceBase(m_input);
+            m_writer.open(PieceName{base, n, PiecePath(base, n)});
+            const bool more = leadIn() && body();
+            m_writer.close();
+            ++m_outcome.pieces;
+            if (!more)
+                return;
+        }
+    }
+
+    // Skips the lines before the first line with a colon (or the last line). False to stop.
+    bool leadIn() {
+        while (!lineHasColon() && !m_reader.isLast()) {
+            m_reader.advance();
+            if (!keepGoing())
+                return false;
+        }
+        return true;
+    }
+
+    // Writes lines until the (x+1)-th tag line (true: it starts the next piece) or the end of
+    // the lines (false). The last line is written only when the lead-in stopped on it.
+    bool body() {
+        std::int64_t count = 0;
+        for (;;) {
+            if (lineMatches() && ++count > m_x)
+                return true;
+            writeLine();
+            if (m_reader.isLast())
+                return false;
+            m_reader.advance();
+            if (m_reader.isLast() || !keepGoing())
+                return false;
+            if (passQuietLines() && (m_reader.isLast() || !keepGoing()))
+                return false;
+        }
+    }
+
+    // Writes the lines before the next place the pattern can be in one go, as the loop above
+    // would (none of them can count or be the last), stopping before the line on which
+    // keepGoing() would give the controls their turn. Returns whether it moved.
+    bool passQuietLines() {
+        if constexpr (std::is_same_v<Reader, ByteLineReader>) {
+            if (m_reader.isLong())
+                return false;
+            const qint64 turnAt = m_yieldedAt + kYieldEvery - m_reader.markLength();
+            const qint64 quiet = m_matcher.quietUntil(m_reader.lineOffset(), m_reader.ahead());
+            return m_reader.passLinesBefore(std::min(quiet, turnAt - 1), m_writer);
+        }
+        return false;
+    }
+
+    // A line longer than the reader keeps in memory is looked at part after part.
+    bool lineHasColon() {
+        if (!m_reader.isLong())
+            return TagMatcher::hasColon(m_reader.line());
+        bool colon = false;
+        m_reader.forEachPart([&colon](auto part) { colon = colon || TagMatcher::hasColon(part); });
+        return colon;
+    }
+
+    bool lineMatches() {
+        if (m_reader.isLong())
+            return m_matcher.matchesInParts([this](auto f) { m_reader.forEachPart(f); });
+        return matches(m_reader.line());
+    }
+
+    void writeLine() {
+        if (!m_reader.isLong()) {
+            m_writer.writeLine(m_reader.line());
+            return;
+        }
+        m_reader.forEachPart([this](auto part) { writePart(part); });
+        m_writer.writeLine(decltype(m_reader.line())()); // the line break
+    }
+
+    void writePart(QByteArrayView part) { m_writer.write(part); }
+    void writePart(QStringView part) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            m_writer.write(
+                QByteArrayView(reinterpret_cast<const char*>(part.utf16()), part.size() * 2));
+        } else {
+            QByteArray bytes(part.size() * 2, Qt::Uninitialized);
+            qToLittleEndian<char16_t>(part.utf16(), part.size(), bytes.data());
+            m_writer.write(bytes);
+        }
+    }
+
+    bool matches(QByteArrayView line) {
+        return m_matcher.matches(line, m_reader.lineOffset(), m_reader.ahead());
+    }
+    bool matches(QStringView line) const { return m_matcher.matches(line); }
+
+    bool keepGoing() {
+        if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery)
+            return true;
+        return yieldToControls(m_reader.bytesConsumed());
+    }
+
+    // The tag can change only while the controls have their turn, so it is read again here.
+    // position: the input bytes dealt with, for the share of the file shown.
+    bool yieldToControls(qint64 position) {
+        m_yieldedAt = m_reader.bytesConsumed();
+        const qint64 size = m_reader.fileSize();
+        const double fraction =
+            size > 0 ? std::clamp(double(position) / double(size), 0.0, 1.0) : 0.0;
+        const bool go = m_controls.yield(fraction);
+        m_matcher.setTag(m_controls.tag());
+        m_outcome.stopped = !go;
+        return go;
+    }
+
+    // Stopped inside a long line: the open piece ends with its closing lines, as at any stop.
+    void closeAfterStop() {
+        if (!m_writer.isOpen())
+            return;
+        try {
+            m_writer.close();
+            ++m_outcome.pieces;
+        } catch (const PieceWriteFailure& failure) {
+            fail(failure.statement(), failure.description());
+        }
+    }
+
+    void closeQuietly() {
+        if (!m_writer.isOpen())
+            return;
+        try {
+            m_writer.close();
+            ++m_outcome.pieces;
+        } catch (const Failure&) {
+            m_writer.abandon();
+        }
+    }
+
+    void fail(int statement, const QString& description) {
+        m_outcome.failed = true;
+        m_controls.failed(statement, description);
+    }
+
+    Reader& m_reader;
+    PieceWriter m_writer;
+    LineMatcher m_matcher;
+    QString m_input;
+    std::int64_t m_x;
+    SplitControls& m_controls;
+    CutOutcome m_outcome;
+    qint64 m_yieldedAt = 0;
+};
+
+template <typename Reader>
+CutOutcome cutWith(InputFile& input, const PieceSource& source, std::int64_t x,
+                   SplitControls& controls) {
+    Reader reader(input);
+    return Cutter<Reader>(reader, input.kind().isUnicodeText(), source, x, controls).run();
+}
+
+} // namespace
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls) {
+    RunFiles run;
+    return CutFile(inputPath, x, controls, run);
+}
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
+    if (x < 1) { // the checks never let this through; write nothing rather than loop
+        controls.failed(116, QStringLiteral("x must be a whole number from 1 to 2147483647."));
+        return CutOutcome{0, true, false};
+    }
+    std::optional<InputFile> input;
+    try {
+        input.emplace(inputPath);
+    } catch (const Failure& failure) {
+        controls.failed(132, failure.description());
+        return CutOutcome{0, true, false};
+    }
+    const PieceSource source = run.source(inputPath);
+    if (input->kind().isUnicodeText())
+        return cutWith<UnicodeLineReader>(*input, source, x, controls);
+    return cutWith<ByteLineReader>(*input, source, x, controls);
+}
+
+} // namespace bw

@@ -1,0 +1,121 @@
+#pragma once
+
+// In-memory ends for the record cutter, and the oracle that judges its pieces with Qt's own
+// JSON parser.
+#include "engine/records/RecordSplitter.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace bw::test {
+
+// Strings that hold what a careless scanner would take for structure. (Here rather than in a
+// test file: moc misreads a backslash before a quote inside a raw string.)
+inline const QByteArray kTrickyStrings =
+    R"(["[", "]", "{}", ",", "\"", "\\", "\\\"", "a\\\",b", "\u005D,\/", {"k,]":"v}["}])";
+
+// Gives the bytes at most step at a time, so chunk boundaries fall everywhere.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(QByteArray bytes, std::int64_t step)
+        : m_bytes(std::move(bytes))
+        , m_step(step) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        const std::int64_t n = std::min({size, m_step, std::int64_t(m_bytes.size()) - m_at});
+        std::memcpy(buffer, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    std::int64_t sizeHint() const override { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    std::int64_t m_step;
+    std::int64_t m_at = 0;
+};
+
+// Keeps the finished pieces; counts the ones begun and removed. failAfter makes writing fail
+// once that many bytes of the current piece are written.
+class MemorySink final : public PieceSink {
+public:
+    QList<QByteArray> pieces;
+    int begun = 0;
+    int discarded = 0;
+    std::optional<std::int64_t> failAfter;
+
+    void begin(std::int64_t number) override {
+        ++begun;
+        m_number = number;
+        m_open = QByteArray();
+    }
+    void write(const char* bytes, std::int64_t size) override {
+        m_open.append(bytes, qsizetype(size));
+        if (failAfter && m_open.size() > *failAfter)
+            throw PieceFailure(path(), QStringLiteral("No space left on device"));
+    }
+    void finish() override { pieces.append(m_open); }
+    void discard() override { ++discarded; }
+    QString path() const { return QStringLiteral("piece%1").arg(m_number); }
+
+private:
+    std::int64_t m_number = 0;
+    QByteArray m_open;
+};
+
+// Stops at the yield numbered stopAt (from 1), counting them.
+class CountingControls final : public RecordControls {
+public:
+    int yields = 0;
+    int stopAt = 0; // 0: never
+    bool yield(double) override { return ++yields != stopAt; }
+};
+
+inline RecordOutcome cut(const QByteArray& input, std::int64_t perPiece, MemorySink& sink,
+                         std::int64_t step = std::int64_t(1) << 20, bool linesByName = false) {
+    MemorySource source(input, step);
+    CountingControls controls;
+    return CutRecords(source, sink, RecordOptions{perPiece, linesByName}, controls);
+}
+
+// Text in whatever its mark says (UTF-8 without one).
+inline QString decoded(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::encodingForData(bytes).value_or(QStringConverter::Utf8),
+                           QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// The records of JSON text by Qt's parser: an array's elements, or for JSON Lines the values
+// of the lines. Nothing when any of it does not parse.
+inline std::optional<QJsonArray> recordsOf(const QByteArray& bytes, bool jsonLines) {
+    const QByteArray text = decoded(bytes).toUtf8();
+    QJsonParseError error{};
+    if (!jsonLines) {
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            return std::nullopt;
+        return document.array();
+    }
+    QJsonArray records;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson("[" + line + "]", &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            return std::nullopt;
+        records.append(document.array().at(0));
+    }
+    return records;
+}
+
+} // namespace bw::test

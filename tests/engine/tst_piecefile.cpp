@@ -1,0 +1,269 @@
+#include "SplitTestSupport.h"
+#include "engine/pieces/PieceFile.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/pieces/RunFiles.h"
+#include "engine/tags/TagSplitter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using bw::test::readFile;
+using bw::test::RecordingControls;
+using bw::test::writeFile;
+
+namespace {
+
+// Three objects, one tag line each: pieces 1 to 3.
+const QByteArray kPeople = "[\n"
+                           "{\"firstName\": \"Ann\",\n\"age\": 1},\n"
+                           "{\"firstName\": \"Bob\",\n\"age\": 2},\n"
+                           "{\"firstName\": \"Cy\",\n\"age\": 3}\n"
+                           "]\n"_ba;
+const QByteArray kPiece1 = "[\r\n{\r\n{\"firstName\": \"Ann\",\r\n\"age\": 1},\r\n}\r\n]"_ba;
+const QByteArray kPiece2 = "[\r\n{\r\n{\"firstName\": \"Bob\",\r\n\"age\": 2},\r\n}\r\n]"_ba;
+
+const QByteArray kUntouched = "not to be written over"_ba;
+
+// Sets the umask for one test and puts the old one back.
+class Umask final {
+public:
+    explicit Umask(mode_t mask)
+        : m_saved(::umask(mask)) {}
+    ~Umask() { ::umask(m_saved); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+unsigned permissionsOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 07777 + 1; // matches no expected value
+    return unsigned(info.st_mode & 07777);
+}
+
+} // namespace
+
+class TestPieceFile final : public QObject {
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString input(const QString& name = u"people.json"_s, const QByteArray& bytes = kPeople) const {
+        const QString file = path(name);
+        if (!writeFile(file, bytes))
+            qFatal("cannot write fixture %s", qPrintable(file));
+        return file;
+    }
+    // Cuts people.json while something that may not be replaced has the second piece's name:
+    // that piece is refused at 148 with a report holding `why`, the first stays, the third is
+    // never begun.
+    void expectSecondPieceRefused(bw::RunFiles& run, const QString& why) {
+        RecordingControls controls(u"firstName"_s);
+        const bw::CutOutcome outcome = bw::CutFile(path(u"people.json"_s), 1, controls, run);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 148);
+        QVERIFY2(controls.failures[0].second.contains(why),
+                 qPrintable(controls.failures[0].second));
+        QVERIFY2(controls.failures[0].second.endsWith(u": "_s + path(u"people_split2.json"_s)),
+                 qPrintable(controls.failures[0].second));
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.pieces, 1);
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), kPiece1);
+        QVERIFY(!QFileInfo::exists(path(u"people_split3.json"_s)));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = new QTemporaryDir;
+        input();
+    }
+    void cleanup() {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // The input itself under a piece's name (a hard link): the spelling differs, the file not.
+    void inputUnderAnotherNameIsNotOverwritten() {
+        QVERIFY(::link(QFile::encodeName(path(u"people.json"_s)).constData(),
+                       QFile::encodeName(path(u"people_split2.json"_s)).constData()) == 0);
+        bw::RunFiles run;
+        expectSecondPieceRefused(run, u"is the input file "_s + path(u"people.json"_s) +
+                                          u" of this run and is not replaced; the rest of "_s +
+                                          path(u"people.json"_s) + u" is not split"_s);
+        QCOMPARE(readFile(path(u"people.json"_s)), kPeople);
+    }
+
+    // Another input of the run, reached by a spelling of its own.
+    void laterInputOfTheRunIsNotOverwritten() {
+        input(u"people_split2.json"_s, kUntouched);
+        bw::RunFiles run;
+        run.addInput(m_dir->path() + u"/./people_split2.json"_s);
+        expectSecondPieceRefused(run, u"is the input file "_s + m_dir->path() +
+                                          u"/./people_split2.json of this run"_s);
+        QCOMPARE(readFile(path(u"people_split2.json"_s)), kUntouched);
+    }
+
+    // Two cuttings of one name into one folder: the second may not replace the first one's
+    // pieces, and the report names the input that wrote them.
+    void pieceWrittenEarlierInTheRunIsNotOverwritten_data() {
+        QTest::addColumn<QString>("second"); // the second input
+        QTest::addColumn<QString>("folder"); // the second input's output folder
+        QTest::newRow("another input of that name") << u"b/data.json"_s << u"out"_s;
+        QTest::newRow("the folder spelled otherwise") << u"b/data.json"_s << u"b/../out/."_s;
+        QTest::newRow("the same input twice") << u"a/data.json"_s << u"out/"_s;
+    }
+    void pieceWrittenEarlierInTheRunIsNotOverwritten() {
+        QFETCH(QString, second);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(m_dir->path()).mkpath(u"a"_s) && QDir(m_dir->path()).mkpath(u"b"_s));
+        QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
+        const QString first = input(u"a/data.json"_s);
+        input(u"b/data.json"_s);
+        bw::RunFiles run;
+        RecordingControls controls(u"firstName"_s);
+        controls.folder = path(u"out"_s);
+        QCOMPARE(bw::CutFile(first, 1, controls, run).pieces, 3);
+        QCOMPARE(readFile(path(u"out/data_split1.json"_s)), kPiece1);
+        QVERIFY(QFile::remove(path(u"out/data_split1.json"_s)));
+        QVERIFY(writeFile(path(u"out/data_split1.json"_s), kUntouched)); // a replacement would show
+
+        controls.folder = path(folder);
+        const bw::CutOutcome outcome = bw::CutFile(path(second), 1, controls, run);
+        QCOMPARE(controls.failures.size(), std::size_t(1));
+        QCOMPARE(controls.failures[0].first, 148);
+        QCOMPARE(controls.failures[0].second,
+                 u"was written in this run as a piece of "_s + first +
+                     u" and is not replaced; the rest of "_s + path(second) + u" is not split: "_s +
+                     bw::OutputBase(path(folder), second) + u"_split1.json"_s);
+        QCOMPARE(outcome.pieces, 0);
+        QCOMPARE(readFile(path(u"out/data_split1.json"_s)), kUntouched);
+    }
+
+    // Files left by an earlier run are replaced as before, a longer one emptied first.
+    void earlierRunsPiecesAreReplaced() {
+        input(u"people_split1.json"_s, QByteArray(4096, 'x'));
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, controls).pieces, 3);
+        QVERIFY(controls.failures.empty());
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), kPiece1);
+    }
+
+    // What stands at a piece's name and is not a regular file is neither followed nor written
+    // to, and a FIFO does not hold the run.
+    void onlyRegularFilesAreReplaced_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        const QString notRegular = u"is not a regular file and is not replaced"_s;
+        const QString link = u"is a symbolic link, which is not followed, and is not replaced"_s;
+        QTest::newRow("link to a file") << u"link to file"_s << link;
+        QTest::newRow("link to nothing") << u"dangling link"_s << link;
+        QTest::newRow("link to a device") << u"link to /dev/null"_s << link;
+        QTest::newRow("FIFO nobody reads") << u"fifo"_s << notRegular;
+        QTest::newRow("FIFO with a reader") << u"read fifo"_s << notRegular;
+    }
+    void onlyRegularFilesAreReplaced() {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        const QString at = path(u"people_split2.json"_s);
+        const QByteArray atName = QFile::encodeName(at);
+        const QString target = input(u"target.txt"_s, kUntouched);
+        int reader = -1;
+        if (what == u"link to file"_s)
+            QVERIFY(QFile::link(target, at));
+        else if (what == u"dangling link"_s)
+            QVERIFY(QFile::link(path(u"created-through-link"_s), at));
+        else if (what == u"link to /dev/null"_s)
+            QVERIFY(QFile::link(u"/dev/null"_s, at));
+        else
+            QCOMPARE(::mkfifo(atName.constData(), 0600), 0);
+        if (what == u"read fifo"_s)
+            QVERIFY((reader = ::open(atName.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+
+        bw::RunFiles run;
+        expectSecondPieceRefused(run, why);
+        QCOMPARE(readFile(target), kUntouched);
+        QVERIFY(!QFileInfo::exists(path(u"created-through-link"_s)));
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing was written into it
+            ::close(reader);
+        }
+    }
+
+    // Pieces are never more readable than their input; the umask still narrows them.
+    void piecesTakeTheInputsPermissions_data() {
+        QTest::addColumn<unsigned>("input");
+        QTest::addColumn<unsigned>("mask");
+        QTest::addColumn<unsigned>("piece");
+        QTest::newRow("private input") << 0600u << 022u << 0600u;
+        QTest::newRow("group may read") << 0640u << 022u << 0640u;
+        QTest::newRow("executable input") << 0755u << 022u << 0644u;
+        QTest::newRow("umask narrows further") << 0644u << 077u << 0600u;
+    }
+    void piecesTakeTheInputsPermissions() {
+        QFETCH(unsigned, input);
+        QFETCH(unsigned, mask);
+        QFETCH(unsigned, piece);
+        QCOMPARE(::chmod(QFile::encodeName(path(u"people.json"_s)).constData(), mode_t(input)), 0);
+        const Umask narrowed{mode_t(mask)};
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, controls).pieces, 3);
+        QCOMPARE(permissionsOf(path(u"people_split1.json"_s)), piece);
+        QCOMPARE(permissionsOf(path(u"people_split3.json"_s)), piece);
+    }
+
+    // A piece left by an earlier run with wider permissions is narrowed when it is replaced.
+    void replacedPieceIsNarrowedToTheInputs() {
+        QCOMPARE(::chmod(QFile::encodeName(path(u"people.json"_s)).constData(), 0600), 0);
+        input(u"people_split1.json"_s, kUntouched);
+        QCOMPARE(::chmod(QFile::encodeName(path(u"people_split1.json"_s)).constData(), 0666), 0);
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, controls).pieces, 3);
+        QCOMPARE(permissionsOf(path(u"people_split1.json"_s)), 0600u);
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), kPiece1);
+    }
+
+    // The file on its own, as another writer of pieces would use it: an unfinished piece is
+    // removed; a completed one stays; a file that took its place meanwhile is left alone.
+    void unfinishedPieceIsRemoved() {
+        bw::RunFiles run;
+        const bw::PieceSource source = run.source(path(u"people.json"_s));
+        const QString at = path(u"piece.json"_s);
+        {
+            bw::PieceFile file;
+            file.open(bw::PieceName{at, 1, at}, source);
+            qint64 written = 0;
+            QCOMPARE(file.write("[", 1, written), 0);
+            QCOMPARE(written, 1);
+        }
+        QVERIFY(!QFileInfo::exists(at));
+
+        bw::PieceFile done;
+        done.open(bw::PieceName{at, 1, at}, source);
+        qint64 written = 0;
+        QCOMPARE(done.write(kPiece2.constData(), kPiece2.size(), written), 0);
+        QCOMPARE(written, qint64(kPiece2.size()));
+        QCOMPARE(done.close().error, 0);
+        QVERIFY(done.discard());
+        QCOMPARE(readFile(at), kPiece2);
+
+        bw::PieceFile replaced;
+        replaced.open(bw::PieceName{path(u"other"_s), 1, path(u"other.json"_s)}, source);
+        QVERIFY(QFile::remove(path(u"other.json"_s)));
+        input(u"other.json"_s, kUntouched);
+        QVERIFY(!replaced.discard());
+        QCOMPARE(readFile(path(u"other.json"_s)), kUntouched);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPieceFile)
+#include "tst_piecefile.moc"
