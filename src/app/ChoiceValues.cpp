@@ -1,8 +1,8 @@
 #include "app/ChoiceValues.h"
 
+#include "app/WindowTexts.h"
 #include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
-#include "engine/job/SplitChecks.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "app/SplitRun.h"
 
 #include "app/Form1.h"
+#include "app/WindowTexts.h"
 #include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
-#include "engine/job/SplitChecks.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/tags/TagSplitter.h"
 
@@ -38,8 +38,10 @@ public:
         return !m_run.m_stopRequested;
     }
 
-    void failed(int statement, const QString& description) override {
-        m_procedure.report(statement, description);
+    void failed(const Problem& problem) override {
+        // The run's procedure holds the location, which is the table's for every problem.
+        const WindowReport report = ReportOf(problem);
+        m_procedure.report(report.statement, report.description);
     }
 
 private:
@@ -58,10 +60,10 @@ void SplitRun::start() {
         return;
     m_isSplitting = true; // 102
     m_stopRequested = false;
-    ReportedProcedure procedure(m_dialogs, kLocation);
+    ReportedProcedure procedure(m_dialogs, kSplitLocation);
 
     // The checks in their order, each its own statement; only the first that fails is shown.
-    std::optional<QString> failedCheck;
+    std::optional<StartRefusal> failedCheck;
     procedure.run(104, [&] { failedCheck = FilesCheck(m_window.fileCount()); });
     if (!failedCheck)
         procedure.run(106, [&] {
@@ -77,10 +79,10 @@ void SplitRun::start() {
             procedure.run(112, [&] { x = 1; });
         else if (procedure.test(114, [&] { return m_window.everyXthTag(); }))
             procedure.run(116, [&] { x = ParseFrequency(m_window.frequencyText()); });
-        failedCheck = FrequencyCheck(x);
+        failedCheck = CountCheck(x);
     }
     if (failedCheck)
-        m_dialogs.message(*failedCheck);
+        m_dialogs.message(CheckMessage(*failedCheck));
     else
         runFiles(procedure, x.value_or(1));
     m_isSplitting = false; // 210

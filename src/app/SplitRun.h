@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/WindowTexts.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -27,9 +28,6 @@ public:
     void requestStop() { m_stopRequested = true; }
 
     static inline const QString kIdleCaption = QStringLiteral("Progress Bar");
-    // Where "Start Splitting" reports its failures.
-    static inline const QString kLocation =
-        QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton10_Click ");
 
 private:
     class PieceControls;

@@ -1,4 +1,5 @@
 // Record mode of brindlewick-split: one input cut into pieces of N records.
+#include "cli/ProblemLine.h"
 #include "cli/SplitCommand.h"
 #include "engine/input/InputFile.h"
 #include "engine/pieces/PieceNames.h"
@@ -31,25 +32,6 @@ private:
     std::function<bool()> m_stop;
 };
 
-// The problem in the tool's words: "PATH:LINE:COLUMN: reason" for malformed JSON, and
-// "PATH: reason" naming the input or the piece otherwise.
-QString Message(const QString& path, const QString& enginePath, const RecordOutcome& outcome) {
-    switch (outcome.problem) {
-    case RecordOutcome::Problem::Malformed:
-        return QStringLiteral("%1:%2:%3: %4")
-            .arg(path, QString::number(outcome.json.line), QString::number(outcome.json.column),
-                 outcome.json.reason);
-    case RecordOutcome::Problem::Shape:
-        return path + QStringLiteral(": ") + outcome.json.reason;
-    case RecordOutcome::Problem::Write:
-        return outcome.piecePath + QStringLiteral(": ") + outcome.reason;
-    case RecordOutcome::Problem::Read:
-    case RecordOutcome::Problem::None:
-        break;
-    }
-    return path + QStringLiteral(": ") + WithoutPath(outcome.reason, enginePath);
-}
-
 } // namespace
 
 CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input,
@@ -57,9 +39,8 @@ CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input
     std::optional<InputFile> file;
     try {
         file.emplace(input.enginePath);
-    } catch (const Failure& failure) {
-        m_console.error(input.path + QStringLiteral(": ") +
-                        WithoutPath(failure.description(), input.enginePath));
+    } catch (const ProblemError& failure) {
+        m_console.error(ProblemLine(failure.problem(), input.path));
         return CutOutcome{0, true, false};
     }
     InputSource source(*file);
@@ -76,7 +57,7 @@ CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input
     const RecordOutcome outcome = CutRecords(source, sink, options, progress);
     const bool failed = outcome.problem != RecordOutcome::Problem::None;
     if (failed)
-        m_console.error(Message(input.path, input.enginePath, outcome));
+        m_console.error(ProblemLine(outcome.found, input.path));
     return CutOutcome{outcome.pieces, failed, outcome.stopped};
 }
 

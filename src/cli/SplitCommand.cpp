@@ -1,5 +1,6 @@
 #include "cli/SplitCommand.h"
 
+#include "cli/ProblemLine.h"
 #include "cli/StopSignals.h"
 #include "core/PathFunctions.h"
 #include "engine/job/SplitChecks.h"
@@ -18,12 +19,6 @@
 namespace bw {
 
 namespace {
-
-// The engine's statement numbers (SplitControls::failed): reading the input, and the range of
-// the statements that write a piece.
-constexpr int kReadStatement = 132;
-constexpr int kFirstWriteStatement = 148;
-constexpr int kLastWriteStatement = 184;
 
 // The engine reads standard input through its name in the file system.
 const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
@@ -65,25 +60,24 @@ QString Summary(const QString& input, const QString& folder, const CutOutcome& o
 
 // The check of "Start Splitting" that failed, in a terminal's words. The checks themselves and
 // their order stay the window's, so both refuse the same runs.
-QString TerminalCheckMessage(const QString& windowMessage, const CommandLine& line) {
-    if (windowMessage == kNoFilesMessage)
+QString TerminalCheckMessage(StartRefusal refusal, const CommandLine& line) {
+    switch (refusal) {
+    case StartRefusal::NoFiles:
         return QStringLiteral("no input files");
-    if (windowMessage == kNoFolderMessage)
+    case StartRefusal::NoFolder:
         return line.outFolder.value_or(QString()) +
                QStringLiteral(": output folder does not exist");
-    if (windowMessage == kNoTagMessage)
+    case StartRefusal::NoTag:
         return QStringLiteral("no tag given (use --tag)");
+    case StartRefusal::BadCount:
+        break;
+    }
     if (line.records)
         return QStringLiteral("N of --records must be a whole number from 1 to 2147483647");
     return QStringLiteral("x must be a whole number from 1 to 2147483647");
 }
 
 } // namespace
-
-QString WithoutPath(const QString& description, const QString& path) {
-    const QString tail = QStringLiteral(": ") + path;
-    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
-}
 
 // Answers the engine for one input and turns its reports into the tool's messages.
 class SplitCommand::Controls final : public SplitControls {
@@ -96,40 +90,26 @@ public:
         , m_base(input.pieceBase) {}
 
     QString tag() override { return m_settings.tag; }
-    // Asked at the start of every piece, which is how the piece being written is known.
-    QString pieceBase(const QString& /*inputPath*/) override {
-        ++m_piecesBegun;
-        return m_base;
-    }
+    QString pieceBase(const QString& /*inputPath*/) override { return m_base; }
     bool yield(double fractionOfFile) override {
         if (!m_label.isEmpty())
             m_command.m_console.progress(m_label, fractionOfFile);
         return !m_command.stopRequested();
     }
-    void failed(int statement, const QString& description) override {
+    void failed(const Problem& problem) override {
         m_failed = true;
-        m_command.m_console.error(message(statement, description));
+        m_command.m_console.error(ProblemLine(problem, m_input.path));
     }
 
     bool anyFailure() const { return m_failed; }
     QString pieceFolder() const { return PieceFolder(m_base); }
 
 private:
-    // "PATH: reason", naming the piece when writing it failed and the input otherwise.
-    QString message(int statement, const QString& description) const {
-        if (statement >= kFirstWriteStatement && statement <= kLastWriteStatement) {
-            const QString piece = PiecePath(m_base, std::max<std::int64_t>(m_piecesBegun, 1));
-            return piece + QStringLiteral(": ") + WithoutPath(description, piece);
-        }
-        return m_input.path + QStringLiteral(": ") + WithoutPath(description, m_input.enginePath);
-    }
-
     SplitCommand& m_command;
     const Settings& m_settings;
     const Input& m_input;
     QString m_label;
     QString m_base;
-    std::int64_t m_piecesBegun = 0;
     bool m_failed = false;
 };
 
@@ -178,11 +158,11 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
         return BadArguments;
     }
     // Record mode has no tag; its N takes the place of x in the same checks.
-    const QString tag = line.records ? QStringLiteral("records") : line.tag;
-    if (const std::optional<QString> message = FirstFailedCheck(
+    const std::optional<QString> tag = line.records ? std::nullopt : std::optional(line.tag);
+    if (const std::optional<StartRefusal> refused = FirstRefusal(
             settings.inputs.size(), !line.outFolder, line.outFolder.value_or(QString()), tag,
             line.records.value_or(line.every))) {
-        m_console.error(TerminalCheckMessage(*message, line));
+        m_console.error(TerminalCheckMessage(*refused, line));
         return BadArguments;
     }
     return std::nullopt;

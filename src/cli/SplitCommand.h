@@ -64,8 +64,4 @@ private:
     QString m_scanning; // the folder argument being scanned, named in the scan's reports
 };
 
-// The reason alone: the engine's descriptions may end by naming the file, which the tool's
-// messages already name in front.
-QString WithoutPath(const QString& description, const QString& path);
-
 } // namespace bw

@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "engine/job/SplitChecks.h"
+#include "app/WindowTexts.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 

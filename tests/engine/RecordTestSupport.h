@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -59,7 +60,8 @@ public:
     void write(const char* bytes, std::int64_t size) override {
         m_open.append(bytes, qsizetype(size));
         if (failAfter && m_open.size() > *failAfter)
-            throw PieceFailure(path(), QStringLiteral("No space left on device"));
+            throw ProblemError(
+                Problem{.stage = Problem::Stage::WritePiece, .error = ENOSPC, .piecePath = path()});
     }
     void finish() override { pieces.append(m_open); }
     void discard() override { ++discarded; }

@@ -34,10 +34,8 @@ public:
     QString tag() override { return m_tag; }
     QString pieceBase(const QString&) override { return m_base; }
     bool yield(double) override { return true; }
-    void failed(int statement, const QString& description) override {
-        failures.push_back({statement, description});
-    }
-    std::vector<std::pair<int, QString>> failures;
+    void failed(const bw::Problem& problem) override { failures.push_back(problem); }
+    std::vector<bw::Problem> failures;
 
 private:
     QString m_tag;

@@ -1,7 +1,7 @@
 #include "engine/input/InputFile.h"
 
-#include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
+#include "core/Problem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,12 +18,12 @@ InputFile::InputFile(const QString& path)
         m_fd = ::open(PathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
-        failWith(errno);
+        failWith(Problem::Stage::OpenInput, errno);
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)
-        failWith(errno);
+        failWith(Problem::Stage::OpenInput, errno);
     if (S_ISDIR(info.st_mode))
-        failWith(EISDIR);
+        failWith(Problem::Stage::OpenInput, EISDIR);
     m_regular = S_ISREG(info.st_mode);
     m_size = m_regular ? qint64(info.st_size) : 0;
     // A pipe may hand over fewer bytes than asked for: read until the mark is known.
@@ -51,12 +51,12 @@ qsizetype InputFile::read(char* dst, qsizetype room) {
         return n;
     }
     const qsizetype got = readSome(dst, room);
-    if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size)))
-        throw Failure(QStringLiteral("The file changed size while it was read (%1 bytes when "
-                                     "opened, %2 read): ")
-                          .arg(m_size)
-                          .arg(m_read) +
-                      m_path);
+    if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size))) {
+        Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
+        changed.offset = m_read;
+        changed.size = m_size;
+        throw ProblemError(changed);
+    }
     return got;
 }
 
@@ -68,12 +68,12 @@ qsizetype InputFile::readSome(char* dst, qsizetype room) {
             return qsizetype(got);
         }
         if (errno != EINTR)
-            failWith(errno);
+            failWith(Problem::Stage::ReadInput, errno);
     }
 }
 
-void InputFile::failWith(int error) const {
-    throw Failure(FileFailure(SystemErrorText(error), m_path));
+void InputFile::failWith(Problem::Stage stage, int error) const {
+    throw ProblemError(Problem{.stage = stage, .error = error, .inputPath = m_path});
 }
 
 } // namespace bw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Problem.h"
 #include "engine/input/TextKind.h"
 
 #include <QString>
@@ -10,7 +11,7 @@ namespace bw {
 
 // One input, opened once and read once from its start to its end, so pipes, FIFOs and
 // devices read as well as files: the byte-order mark is told from the first bytes read, which
-// then reach the reader like the rest. Throws Failure.
+// then reach the reader like the rest. Throws ProblemError.
 class InputFile final {
 public:
     explicit InputFile(const QString& path);
@@ -31,7 +32,7 @@ public:
 
 private:
     qsizetype readSome(char* dst, qsizetype room);
-    [[noreturn]] void failWith(int error) const;
+    [[noreturn]] void failWith(Problem::Stage stage, int error) const;
 
     QString m_path;
     int m_fd = -1;

@@ -6,32 +6,26 @@
 
 namespace bw {
 
-inline const QString kNoFilesMessage = QStringLiteral("No files added.");
-inline const QString kNoFolderMessage =
-    QStringLiteral("Folder does not exist. Please select another folder.");
-inline const QString kNoTagMessage = QStringLiteral("Please enter a tag.");
-inline const QString kBadFrequencyMessage =
-    QStringLiteral("x must be a whole number from 1 to 2147483647.");
+// The checks before a run, in their order; each front end words the one that failed.
+enum class StartRefusal {
+    NoFiles,  // nothing to cut
+    NoFolder, // the pieces' folder is to be used and does not exist
+    NoTag,    // tag mode without a tag
+    BadCount, // no count of tags or records a piece from 1 to 2147483647
+};
 
-// The checks of "Start Splitting", one by one: the message when it fails.
-std::optional<QString> FilesCheck(qsizetype fileCount);
-std::optional<QString> FolderCheck(bool saveBesideInput, const QString& outputFolder);
-std::optional<QString> TagCheck(const QString& tag);
-std::optional<QString> FrequencyCheck(std::optional<std::int64_t> x);
+// The checks one by one: what they refuse, if anything.
+std::optional<StartRefusal> FilesCheck(qsizetype fileCount);
+std::optional<StartRefusal> FolderCheck(bool saveBesideInput, const QString& outputFolder);
+std::optional<StartRefusal> TagCheck(const QString& tag);
+std::optional<StartRefusal> CountCheck(std::optional<std::int64_t> count);
 
-// The checks of "Start Splitting" in their order; the message of the first that fails.
-// saveBesideInput is "Save results in folder of original file"; x is nullopt when the
-// frequency text gave no usable number.
-std::optional<QString> FirstFailedCheck(qsizetype fileCount, bool saveBesideInput,
-                                        const QString& outputFolder, const QString& tag,
-                                        std::optional<std::int64_t> x);
-
-// A number as the user's locale writes it, or in plain C notation, blanks around it allowed;
-// nullopt for anything else. A digit is required, so "inf" and "nan" are no numbers.
-std::optional<double> ParseNumber(const QString& text);
-
-// The frequency text as a number rounded half to even (2.5 gives 2, 3.5 gives 4), in the
-// user's locale or plain C notation; nullopt when it is no number or outside 1..2147483647.
-std::optional<std::int64_t> ParseFrequency(const QString& text);
+// The checks in their order; the first that fails. saveBesideInput means the folder is not
+// used; tag is nothing for a way of cutting without one (records); count is nullopt when no
+// usable number was given.
+std::optional<StartRefusal> FirstRefusal(qsizetype fileCount, bool saveBesideInput,
+                                         const QString& outputFolder,
+                                         const std::optional<QString>& tag,
+                                         std::optional<std::int64_t> count);
 
 } // namespace bw

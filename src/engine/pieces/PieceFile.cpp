@@ -13,23 +13,24 @@ namespace bw {
 
 namespace {
 
-// What makes the rest of the input's pieces unwritable, as a report says it.
-QString refusedText(const QString& why, const PieceSource& source) {
-    return why + QStringLiteral(" and is not replaced; the rest of %1 is not split")
-                     .arg(source.inputPath);
+// What makes the rest of the input's pieces unwritable.
+[[noreturn]] void refuse(Problem::Refusal why, const QString& other, const QString& path,
+                         const PieceSource& source) {
+    throw ProblemError(Problem{.stage = Problem::Stage::RefusedPiece,
+                               .inputPath = source.inputPath,
+                               .piecePath = path,
+                               .refusal = why,
+                               .detail = other});
+}
+
+[[noreturn]] void failToOpen(int error, const QString& path, const PieceSource& source) {
+    throw ProblemError(Problem{.stage = Problem::Stage::CreatePiece,
+                               .error = error,
+                               .inputPath = source.inputPath,
+                               .piecePath = path});
 }
 
 } // namespace
-
-QString UnfinishedPieceReason(int error, bool removed) {
-    return SystemErrorText(error) +
-           (removed ? QStringLiteral("; the unfinished piece was removed")
-                    : QStringLiteral("; the unfinished piece could not be removed"));
-}
-
-QString UnfinishedPieceFailure(int error, bool removed, const QString& path) {
-    return FileFailure(UnfinishedPieceReason(error, removed), path);
-}
 
 int PieceFile::write(const char* bytes, qint64 size, qint64& written) {
     while (size > 0) {
@@ -48,8 +49,8 @@ int PieceFile::write(const char* bytes, qint64 size, qint64& written) {
 void PieceFile::open(const PieceName& name, const PieceSource& source) {
     discard();
     const QString& path = name.path;
-    if (const std::optional<QString> why = source.run.seriesRefusal(name, source))
-        throw PieceRefused(FileFailure(refusedText(*why, source), path));
+    if (const auto why = source.run.seriesRefusal(name, source))
+        refuse(why->why, why->other, path, source);
     const QByteArray file = PathBytes(path);
     m_id.reset(); // looked up only when the piece has to be removed
     // Most pieces are new files, created with nothing at the name to look at first; once a
@@ -62,7 +63,7 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
         if (m_nameWasTaken)
             fd = openExisting(file, path, source, m_id);
         if (fd < 0)
-            throw Failure(FileFailure(SystemErrorText(fd == -1 ? errno : ENOENT), path));
+            failToOpen(fd == -1 ? errno : ENOENT, path, source);
     }
     m_fd = fd;
     m_pending = true;
@@ -74,30 +75,30 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
 // opened; the open itself follows no link and does not wait, in case the name changed between.
 int PieceFile::openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
                             std::optional<FileIdentity>& id) {
-    const auto refuse = [&](const QString& why) -> int {
-        throw PieceRefused(FileFailure(refusedText(why, source), path));
+    const auto refuseAs = [&](Problem::Refusal why) -> int {
+        refuse(why, QString(), path, source);
     };
-    const auto fail = [&](int error) -> int {
-        throw Failure(FileFailure(SystemErrorText(error), path));
-    };
-    const QString link = QStringLiteral("is a symbolic link, which is not followed,");
-    const QString notRegular = QStringLiteral("is not a regular file");
+    const auto fail = [&](int error) -> int { failToOpen(error, path, source); };
+    const auto link = Problem::Refusal::SymbolicLink;
+    const auto notRegular = Problem::Refusal::NotRegular;
     struct stat info {};
     if (::lstat(file.constData(), &info) != 0)
         return errno == ENOENT ? -2 : fail(errno);
     if (S_ISLNK(info.st_mode))
-        return refuse(link);
+        return refuseAs(link);
     if (!S_ISREG(info.st_mode))
-        return refuse(notRegular);
-    if (const std::optional<QString> why = source.run.fileRefusal(IdentityOf(info)))
-        return refuse(*why);
+        return refuseAs(notRegular);
+    if (const auto why = source.run.fileRefusal(IdentityOf(info)))
+        refuse(why->why, why->other, path, source);
 
     // No O_TRUNC: the file is emptied only once it is known to be the one looked at.
     const int fd =
         ::open(file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        return error == ELOOP ? refuse(link) : error == ENXIO ? refuse(notRegular) : fail(error);
+        return error == ELOOP   ? refuseAs(link)
+               : error == ENXIO ? refuseAs(notRegular)
+                                : fail(error);
     }
     struct stat opened {};
     const auto closeAnd = [fd](auto&& then) {
@@ -108,14 +109,11 @@ int PieceFile::openExisting(const QByteArray& file, const QString& path, const P
     if (::fstat(fd, &opened) != 0)
         return closeAnd(fail);
     if (!S_ISREG(opened.st_mode) || IdentityOf(opened) != IdentityOf(info))
-        return closeAnd([&](int) { return refuse(QStringLiteral("changed while it was opened")); });
+        return closeAnd([&](int) { return refuseAs(Problem::Refusal::ChangedWhenOpened); });
     // A piece is never more readable than its input, also when it replaces a wider file.
     const mode_t wider = opened.st_mode & 0777 & ~mode_t(source.permissions);
     if (wider != 0 && ::fchmod(fd, opened.st_mode & 0777 & ~wider) != 0)
-        return closeAnd([&](int) {
-            return refuse(QStringLiteral(
-                "is more readable than the input (its permissions cannot be narrowed)"));
-        });
+        return closeAnd([&](int) { return refuseAs(Problem::Refusal::TooReadable); });
     if (opened.st_size != 0 && ::ftruncate(fd, 0) != 0)
         return closeAnd(fail);
     id = IdentityOf(opened);

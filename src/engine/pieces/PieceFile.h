@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorReport.h"
+#include "core/Problem.h"
 #include "engine/pieces/RunFiles.h"
 
 #include <QByteArray>
@@ -8,13 +8,6 @@
 #include <optional>
 
 namespace bw {
-
-// A piece that may not or cannot be written at its path. The piece's path is the last part
-// of the description, after ": ".
-class PieceRefused final : public Failure {
-public:
-    using Failure::Failure;
-};
 
 // One piece's file on disk, opened so that nothing but a piece is ever written to:
 // - a symbolic link at the path is not followed, and anything there that is not a regular
@@ -31,7 +24,7 @@ public:
     PieceFile(const PieceFile&) = delete;
     PieceFile& operator=(const PieceFile&) = delete;
 
-    // Throws PieceRefused (nothing at path was changed) or a Failure from the system.
+    // Throws ProblemError: RefusedPiece (nothing at path was changed) or CreatePiece.
     void open(const PieceName& name, const PieceSource& source);
     // Writes all of bytes to the open piece, adding to written what reached the file. Returns
     // 0, or the error of the write that failed (ENOSPC for one that took nothing).
@@ -61,11 +54,5 @@ private:
     QString m_path;
     std::optional<FileIdentity> m_id;
 };
-
-// A piece that failed while it was written: the system's reason, what became of the unfinished
-// piece (removed, or not), and the piece.
-QString UnfinishedPieceFailure(int error, bool removed, const QString& path);
-// The same without the piece, for reports that name it apart.
-QString UnfinishedPieceReason(int error, bool removed);
 
 } // namespace bw

@@ -6,17 +6,6 @@
 
 namespace bw {
 
-namespace {
-
-// The reason alone: the piece file's descriptions end by naming the piece, which a
-// PieceFailure carries apart.
-QString ReasonOf(const QString& description, const QString& path) {
-    const QString tail = QStringLiteral(": ") + path;
-    return description.endsWith(tail) ? description.chopped(tail.size()) : description;
-}
-
-} // namespace
-
 FilePieceSink::FilePieceSink(QString seriesBase, PathFor pathFor, PieceSource source)
     : m_seriesBase(std::move(seriesBase))
     , m_pathFor(std::move(pathFor))
@@ -24,13 +13,8 @@ FilePieceSink::FilePieceSink(QString seriesBase, PathFor pathFor, PieceSource so
     , m_buffer(TakeBuffer(std::size_t(kBufferSize))) {}
 
 void FilePieceSink::begin(std::int64_t number) {
-    const QString path = m_pathFor(number);
     m_used = 0;
-    try {
-        m_file.open(PieceName{m_seriesBase, number, path}, m_source);
-    } catch (const Failure& failure) {
-        throw PieceFailure(path, ReasonOf(failure.description(), path));
-    }
+    m_file.open(PieceName{m_seriesBase, number, m_pathFor(number)}, m_source);
 }
 
 void FilePieceSink::write(const char* bytes, std::int64_t size) {
@@ -50,10 +34,8 @@ void FilePieceSink::write(const char* bytes, std::int64_t size) {
 void FilePieceSink::finish() {
     flush();
     const PieceFile::Closing closing = m_file.close();
-    if (closing.error != 0) {
-        const QString& path = m_file.path();
-        throw PieceFailure(path, UnfinishedPieceReason(closing.error, closing.removed));
-    }
+    if (closing.error != 0)
+        throw problem(closing.error, closing.removed);
 }
 
 void FilePieceSink::discard() {
@@ -76,9 +58,16 @@ void FilePieceSink::writeOut(const char* bytes, std::int64_t size) {
 // A piece that cannot be written whole is no piece: it is removed before the failure travels.
 void FilePieceSink::fail(int error) {
     m_used = 0;
-    const QString path = m_file.path();
-    const bool removed = m_file.discard();
-    throw PieceFailure(path, UnfinishedPieceReason(error, removed));
+    const bool removed = m_file.discard(); // the file keeps its path for the report
+    throw problem(error, removed);
+}
+
+ProblemError FilePieceSink::problem(int error, bool removed) const {
+    return ProblemError(Problem{.stage = Problem::Stage::WritePiece,
+                                .error = error,
+                                .inputPath = m_source.inputPath,
+                                .piecePath = m_file.path(),
+                                .pieceRemoved = removed});
 }
 
 void Utf16LeSink::begin(std::int64_t number) {

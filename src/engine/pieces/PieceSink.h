@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorReport.h"
+#include "core/Problem.h"
 #include "engine/input/Buffers.h"
 #include "engine/pieces/PieceFile.h"
 
@@ -11,20 +11,8 @@
 
 namespace bw {
 
-// A piece that could not be created, written or removed; the description is the reason alone.
-class PieceFailure final : public Failure {
-public:
-    PieceFailure(const QString& path, const QString& description)
-        : Failure(description)
-        , m_path(path) {}
-    QString path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
 // Where the pieces go, one at a time: begin(n) starts piece n, write() adds bytes, finish()
-// completes it and discard() removes an unfinished one. Throws PieceFailure.
+// completes it and discard() removes an unfinished one. Throws ProblemError (a piece stage).
 class PieceSink {
 public:
     virtual ~PieceSink() = default;
@@ -54,6 +42,7 @@ private:
     void flush();
     void writeOut(const char* bytes, std::int64_t size);
     [[noreturn]] void fail(int error);
+    ProblemError problem(int error, bool removed) const;
 
     QString m_seriesBase;
     PathFor m_pathFor;

@@ -25,11 +25,7 @@ void PieceWriter::open(const PieceName& name) {
     m_used = 0;
     m_flushed = 0;
     m_closeStart = -1;
-    try {
-        m_file.open(name, m_source);
-    } catch (const Failure& failure) {
-        throw PieceWriteFailure(148, failure.description());
-    }
+    m_file.open(name, m_source);
     if (m_unicode)
         append("\xFF\xFE", 2);
     appendAscii("[\r\n", 3);
@@ -84,8 +80,12 @@ void PieceWriter::close() {
     appendAscii("]", 1);
     flush();
     if (const PieceFile::Closing closing = m_file.close(); closing.error != 0)
-        throw PieceWriteFailure(
-            184, UnfinishedPieceFailure(closing.error, closing.removed, m_file.path()));
+        throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
+                                   .error = closing.error,
+                                   .inputPath = m_source.inputPath,
+                                   .piecePath = m_file.path(),
+                                   .part = Problem::PiecePart::ClosingBracket,
+                                   .pieceRemoved = closing.removed});
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
@@ -117,25 +117,31 @@ void PieceWriter::flush() {
 }
 
 void PieceWriter::writeAll(const char* bytes, qsizetype size) {
-    // The first byte not written tells which statement failed.
+    // The first byte not written tells which part of the piece failed.
     if (const int error = m_file.write(bytes, size, m_flushed))
-        fail(statementAt(m_flushed), error);
+        fail(partAt(m_flushed), error);
 }
 
-int PieceWriter::statementAt(qint64 offset) const {
+Problem::PiecePart PieceWriter::partAt(qint64 offset) const {
+    using Part = Problem::PiecePart;
     if (offset < m_openEnd)
-        return 148;
+        return Part::OpeningBracket;
     if (offset < m_braceEnd)
-        return 150;
+        return Part::OpeningBrace;
     if (m_closeStart < 0 || offset < m_closeStart)
-        return 164;
-    return offset < m_closeStart + (m_unicode ? 6 : 3) ? 182 : 184;
+        return Part::Line;
+    return offset < m_closeStart + (m_unicode ? 6 : 3) ? Part::ClosingBrace : Part::ClosingBracket;
 }
 
-void PieceWriter::fail(int statement, int error) {
+void PieceWriter::fail(Problem::PiecePart part, int error) {
     const QString path = m_file.path();
     const bool removed = m_file.discard();
-    throw PieceWriteFailure(statement, UnfinishedPieceFailure(error, removed, path));
+    throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
+                               .error = error,
+                               .inputPath = m_source.inputPath,
+                               .piecePath = path,
+                               .part = part,
+                               .pieceRemoved = removed});
 }
 
 } // namespace bw

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorReport.h"
+#include "core/Problem.h"
 #include "engine/input/Buffers.h"
 #include "engine/pieces/PieceFile.h"
 
@@ -12,24 +12,12 @@
 
 namespace bw {
 
-// A piece that could not be created or written, with the number of the statement whose write
-// failed: 148 the opening "[" (creating the file), 150 "{", 164 a line, 182 "}", 184 "]".
-class PieceWriteFailure final : public Failure {
-public:
-    PieceWriteFailure(int statement, const QString& description)
-        : Failure(description)
-        , m_statement(statement) {}
-    int statement() const { return m_statement; }
-
-private:
-    int m_statement;
-};
-
 // Writes one piece at a time through a single buffered stream, opened at the piece's start and
 // closed at its end (see PieceFile for what it refuses to write over, and for the removal of a
 // piece that fails). The bytes are those of writing "[", "{", every line and "}", "]" each with
 // its own open-write-close: UTF-16LE with FF FE for unicode text, the line bytes unchanged
-// otherwise, CR LF after every line.
+// otherwise, CR LF after every line. A piece that cannot be created or written throws
+// ProblemError, which for a write tells the part of the piece its first lost byte belongs to.
 class PieceWriter final {
 public:
     PieceWriter(bool unicodeText, PieceSource source);
@@ -76,8 +64,8 @@ private:
     void appendAscii(const char* text, qsizetype size);
     void flush();
     void writeAll(const char* bytes, qsizetype size);
-    int statementAt(qint64 offset) const;
-    [[noreturn]] void fail(int statement, int error);
+    Problem::PiecePart partAt(qint64 offset) const;
+    [[noreturn]] void fail(Problem::PiecePart part, int error);
 
     bool m_unicode;
     PieceSource m_source;

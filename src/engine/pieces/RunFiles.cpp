@@ -34,17 +34,18 @@ PieceSource RunFiles::source(const QString& inputPath) {
     return source;
 }
 
-std::optional<QString> RunFiles::fileRefusal(FileIdentity file) const {
+std::optional<RunFiles::Refusal> RunFiles::fileRefusal(FileIdentity file) const {
     if (const auto input = m_inputs.constFind(file); input != m_inputs.cend())
-        return QStringLiteral("is the input file %1 of this run").arg(*input);
+        return Refusal{Problem::Refusal::InputOfRun, *input};
     return std::nullopt;
 }
 
-std::optional<QString> RunFiles::seriesRefusal(const PieceName& name, const PieceSource& source) {
+std::optional<RunFiles::Refusal> RunFiles::seriesRefusal(const PieceName& name,
+                                                         const PieceSource& source) {
     const Series* series = seriesOf(name.base);
     if (series && series->source != source.id && name.number >= series->first &&
         name.number <= series->last)
-        return QStringLiteral("was written in this run as a piece of %1").arg(series->inputPath);
+        return Refusal{Problem::Refusal::PieceOfRun, series->inputPath};
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Problem.h"
+
 #include <QHash>
 #include <QString>
 #include <cstdint>
@@ -58,11 +60,15 @@ public:
     // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
     PieceSource source(const QString& inputPath);
 
-    // Why a piece may not be written, in words for a report that names it; nothing when it may
-    // be. By its name: another cutting of the run wrote a piece of that name. By the identity of
-    // the file already at its name: an input of the run.
-    std::optional<QString> seriesRefusal(const PieceName& name, const PieceSource& source);
-    std::optional<QString> fileRefusal(FileIdentity file) const;
+    // Why a piece may not be written (with the path of the other file concerned); nothing when
+    // it may be. By its name: another cutting of the run wrote a piece of that name. By the
+    // identity of the file already at its name: an input of the run.
+    struct Refusal {
+        Problem::Refusal why;
+        QString other;
+    };
+    std::optional<Refusal> seriesRefusal(const PieceName& name, const PieceSource& source);
+    std::optional<Refusal> fileRefusal(FileIdentity file) const;
     // Records a piece created for source.
     void addPiece(const PieceName& name, const PieceSource& source);
 

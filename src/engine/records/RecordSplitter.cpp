@@ -32,18 +32,19 @@ public:
                 m_sink = &m_wide.emplace(pieces);
             cut();
         } catch (const JsonProblem& problem) {
-            m_outcome.problem = problem.line > 0 ? RecordOutcome::Problem::Malformed
-                                                 : RecordOutcome::Problem::Shape;
+            const bool malformed = problem.line > 0;
             m_outcome.json = problem;
+            found(malformed ? RecordOutcome::Problem::Malformed : RecordOutcome::Problem::Shape,
+                  Problem{.stage = malformed ? Problem::Stage::MalformedJson
+                                             : Problem::Stage::NotRecords,
+                          .line = problem.line,
+                          .column = problem.column,
+                          .detail = problem.reason});
             abandonPiece();
-        } catch (const PieceFailure& failure) {
-            m_outcome.problem = RecordOutcome::Problem::Write;
-            m_outcome.piecePath = failure.path();
-            m_outcome.reason = failure.description();
-            abandonPiece();
-        } catch (const Failure& failure) {
-            m_outcome.problem = RecordOutcome::Problem::Read;
-            m_outcome.reason = failure.description();
+        } catch (const ProblemError& failure) {
+            found(failure.problem().concernsPiece() ? RecordOutcome::Problem::Write
+                                                    : RecordOutcome::Problem::Read,
+                  failure.problem());
             abandonPiece();
         }
         return m_outcome;
@@ -150,18 +151,22 @@ private:
         m_outcome.records += m_inPiece;
     }
 
+    void found(RecordOutcome::Problem kind, Problem problem) {
+        m_outcome.problem = kind;
+        m_outcome.reason = ProblemReason(problem);
+        m_outcome.piecePath = problem.piecePath;
+        m_outcome.found = std::move(problem);
+    }
+
     void abandonPiece() {
         if (!m_open)
             return;
         m_open = false;
         try {
             m_sink->discard();
-        } catch (const PieceFailure& failure) {
-            if (m_outcome.problem == RecordOutcome::Problem::None) {
-                m_outcome.problem = RecordOutcome::Problem::Write;
-                m_outcome.piecePath = failure.path();
-                m_outcome.reason = failure.description();
-            }
+        } catch (const ProblemError& failure) {
+            if (m_outcome.problem == RecordOutcome::Problem::None)
+                found(RecordOutcome::Problem::Write, failure.problem());
         }
     }
 

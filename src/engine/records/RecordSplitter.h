@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Problem.h"
 #include "engine/input/ByteSource.h"
 #include "engine/pieces/PieceSink.h"
 #include "engine/records/RecordScanner.h"
@@ -25,6 +26,7 @@ struct RecordOptions {
 };
 
 struct RecordOutcome {
+    // What kind of problem ended the cutting, in short; found holds all of it.
     enum class Problem {
         None,
         Malformed, // json holds the line, column and reason
@@ -38,8 +40,9 @@ struct RecordOutcome {
     bool stopped = false;     // yield() asked to stop
     Problem problem = Problem::None;
     JsonProblem json;
-    QString reason;
+    QString reason; // ProblemReason(found)
     QString piecePath;
+    bw::Problem found; // when problem is not None
 };
 
 // Cuts the records of input into pieces of options.perPiece records each. A top-level array

@@ -1,7 +1,7 @@
 #include "engine/tags/LineReader.h"
 
-#include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
+#include "core/Problem.h"
 
 #include <QDir>
 #include <cerrno>
@@ -28,8 +28,8 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
 }
 
 [[noreturn]] void failSpill(const QString& what) {
-    throw Failure(FileFailure(SystemErrorText(errno),
-                              QStringLiteral("the temporary file for a long line in ") + what));
+    throw ProblemError(
+        Problem{.stage = Problem::Stage::LongLineSpill, .error = errno, .detail = what});
 }
 
 } // namespace
@@ -88,8 +88,8 @@ void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
 void ByteLineReader::start() {
     LineCursor::start();
     if (m_input.kind().isUtf8Text() && !anyInput())
-        throw Failure(QStringLiteral("The file holds no text after its UTF-8 mark: ") +
-                      m_input.path());
+        throw ProblemError(
+            Problem{.stage = Problem::Stage::NoTextAfterMark, .inputPath = m_input.path()});
 }
 
 UnicodeLineReader::UnicodeLineReader(InputFile& input)

@@ -1,6 +1,5 @@
 #include "engine/tags/TagSplitter.h"
 
-#include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
 #include "engine/input/InputFile.h"
 #include "engine/input/TextKind.h"
@@ -42,12 +41,12 @@ public:
             cutPieces();
         } catch (const ReadingStopped&) {
             closeAfterStop();
-        } catch (const PieceWriteFailure& failure) {
-            fail(failure.statement(), failure.description());
-        } catch (const Failure& failure) {
-            // The input stopped reading part-way: close what was begun, then report.
-            closeQuietly();
-            fail(132, failure.description());
+        } catch (const ProblemError& failure) {
+            // The input stopped reading part-way: close what was begun, then report. (A piece
+            // that failed is gone already.)
+            if (!failure.problem().concernsPiece())
+                closeQuietly();
+            fail(failure.problem());
         }
         return m_outcome;
     }
@@ -176,8 +175,8 @@ private:
         try {
             m_writer.close();
             ++m_outcome.pieces;
-        } catch (const PieceWriteFailure& failure) {
-            fail(failure.statement(), failure.description());
+        } catch (const ProblemError& failure) {
+            fail(failure.problem());
         }
     }
 
@@ -192,9 +191,11 @@ private:
         }
     }
 
-    void fail(int statement, const QString& description) {
+    void fail(Problem problem) {
+        if (problem.inputPath.isEmpty())
+            problem.inputPath = m_input;
         m_outcome.failed = true;
-        m_controls.failed(statement, description);
+        m_controls.failed(problem);
     }
 
     Reader& m_reader;
@@ -224,14 +225,14 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
                    RunFiles& run) {
     if (x < 1) { // the checks never let this through; write nothing rather than loop
-        controls.failed(116, QStringLiteral("x must be a whole number from 1 to 2147483647."));
+        controls.failed(Problem{.stage = Problem::Stage::BadCount, .inputPath = inputPath});
         return CutOutcome{0, true, false};
     }
     std::optional<InputFile> input;
     try {
         input.emplace(inputPath);
-    } catch (const Failure& failure) {
-        controls.failed(132, failure.description());
+    } catch (const ProblemError& failure) {
+        controls.failed(failure.problem());
         return CutOutcome{0, true, false};
     }
     const PieceSource source = run.source(inputPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Problem.h"
 #include "engine/pieces/RunFiles.h"
 
 #include <QString>
@@ -23,8 +24,8 @@ public:
     // the input consumed so far (0 to 1). Returns false to stop: the open piece is closed with
     // its closing lines and the rest of the file is left.
     virtual bool yield(double fractionOfFile) = 0;
-    // A statement that failed, with its number: 132 reading the input, 148 to 184 writing.
-    virtual void failed(int statement, const QString& description) = 0;
+    // What went wrong; the cutting of this input ends after it.
+    virtual void failed(const Problem& problem) = 0;
 };
 
 struct CutOutcome {

@@ -1,4 +1,4 @@
-#include "engine/job/SplitChecks.h"
+#include "app/WindowTexts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,0 +1,54 @@
+#include "cli/ProblemLine.h"
+
+#include <algorithm>
+
+namespace bw {
+
+namespace {
+
+bool IsControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+} // namespace
+
+QString OneLineName(const QString& name) {
+    if (std::none_of(name.begin(), name.end(), IsControl))
+        return name;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case '\n':
+            quoted += QStringLiteral("\\n");
+            break;
+        case '\r':
+            quoted += QStringLiteral("\\r");
+            break;
+        case '\t':
+            quoted += QStringLiteral("\\t");
+            break;
+        case '"':
+        case '\\':
+            quoted += QLatin1Char('\\') + c;
+            break;
+        default:
+            quoted += IsControl(c)
+                          ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                          : QString(c);
+        }
+    }
+    return quoted + QLatin1Char('"');
+}
+
+QString ProblemLine(const Problem& problem, const QString& inputName) {
+    const QString reason = ProblemText(problem);
+    if (problem.concernsPiece())
+        return OneLineName(problem.piecePath) + QStringLiteral(": ") + reason;
+    if (problem.stage == Problem::Stage::MalformedJson)
+        return QStringLiteral("%1:%2:%3: %4")
+            .arg(OneLineName(inputName), QString::number(problem.line),
+                 QString::number(problem.column), reason);
+    return OneLineName(inputName) + QStringLiteral(": ") + reason;
+}
+
+} // namespace bw

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/Problem.h"
+
+#include <QString>
+
+namespace bw {
+
+// A problem as the tool's error line says it, after "PROGRAM: ": "PATH: reason" naming the
+// piece for a piece's problem and the input otherwise, "PATH:LINE:COLUMN: reason" for malformed
+// JSON. inputName is the input as the user gave it ("-" for standard input).
+QString ProblemLine(const Problem& problem, const QString& inputName);
+
+// A name as it can stand in a one-line message: unchanged, unless it holds a control character
+// (a line break, say), when it is quoted with C escapes ("a\nb").
+QString OneLineName(const QString& name);
+
+} // namespace bw

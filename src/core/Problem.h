@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/ErrorReport.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace bw {
+
+// What went wrong while an input was cut, as facts: the engine raises it, and each front end
+// words it its own way (the window as a numbered report, the command-line tool as one line).
+struct Problem {
+    enum class Stage {
+        OpenInput,        // error: the input could not be opened or examined
+        ReadInput,        // error: reading the input failed part-way
+        InputChangedSize, // size: when opened; offset: bytes read when it showed
+        NoTextAfterMark,  // the input holds the UTF-8 mark and nothing else
+        LongLineSpill,    // error; detail: the temporary folder a long line's head went to
+        CreatePiece,      // error: the piece file could not be created or opened
+        RefusedPiece,     // refusal (and detail, the other file's path): not written over
+        WritePiece,       // error, part, pieceRemoved: writing or closing the piece failed
+        MalformedJson,    // line, column; detail: what is wrong there
+        NotRecords,       // detail: the input is neither an array nor JSON Lines
+        BadCount,         // the pieces' count of tags or records is below 1
+    };
+    // The part of a tag piece whose bytes were being written, for WritePiece.
+    enum class PiecePart { None, OpeningBracket, OpeningBrace, Line, ClosingBrace, ClosingBracket };
+    // Why a piece was not written over what stands at its name, for RefusedPiece.
+    enum class Refusal {
+        None,
+        PieceOfRun,   // detail: the input whose piece of this run it is
+        InputOfRun,   // detail: the path the run reads it by
+        SymbolicLink, // a link, which is never followed
+        NotRegular,   // a FIFO, a device, a folder
+        ChangedWhenOpened,
+        TooReadable, // wider permissions than the input's, which could not be narrowed
+    };
+
+    Stage stage = Stage::ReadInput;
+    int error = 0; // errno, where there is one
+    QString inputPath{};
+    QString piecePath{}; // when a piece is concerned
+    PiecePart part = PiecePart::None;
+    Refusal refusal = Refusal::None;
+    bool pieceRemoved = true; // WritePiece: the unfinished piece is gone
+    std::int64_t line = 0;    // 1-based, 0 when not known
+    std::int64_t column = 0;
+    std::int64_t offset = -1; // input bytes, -1 when not known
+    std::int64_t size = -1;   // the input's size when opened, -1 when not known
+    QString detail{};
+
+    bool concernsPiece() const {
+        return stage == Stage::CreatePiece || stage == Stage::RefusedPiece ||
+               stage == Stage::WritePiece;
+    }
+};
+
+// A problem on its way out of the engine. Also a Failure, so anything that catches those
+// still has words for it.
+class ProblemError final : public Failure {
+public:
+    explicit ProblemError(Problem problem);
+    const Problem& problem() const { return m_problem; }
+    Problem& problem() { return m_problem; }
+
+private:
+    Problem m_problem;
+};
+
+// What failed in plain words, without the path it concerns (which each front end places
+// itself): the words both the window and the command-line tool use.
+QString ProblemReason(const Problem& problem);
+// The reason and, for a piece cut short, what became of it.
+QString ProblemText(const Problem& problem);
+
+} // namespace bw

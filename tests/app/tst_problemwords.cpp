@@ -1,0 +1,148 @@
+// Every kind of problem the engine raises, as both front ends word it: the command-line tool's
+// error line and the window's statement number and description.
+#include "app/WindowTexts.h"
+#include "cli/ProblemLine.h"
+#include "core/PathFunctions.h"
+
+#include <QTest>
+#include <cerrno>
+
+using namespace Qt::Literals::StringLiterals;
+using bw::Problem;
+using Stage = Problem::Stage;
+Q_DECLARE_METATYPE(bw::Problem)
+
+namespace {
+
+Problem OnInput(Stage stage, int error = 0) {
+    return Problem{.stage = stage, .error = error, .inputPath = u"/dev/stdin"_s};
+}
+
+Problem OnPiece(Stage stage, int error = 0, Problem::PiecePart part = Problem::PiecePart::None) {
+    return Problem{.stage = stage,
+                   .error = error,
+                   .inputPath = u"in/a.json"_s,
+                   .piecePath = u"out/a_split2.json"_s,
+                   .part = part};
+}
+
+} // namespace
+
+class TestProblemWords final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void worded_data() {
+        QTest::addColumn<Problem>("problem");
+        QTest::addColumn<QString>("cliLine"); // the input was given as "-"
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<QString>("description");
+        using Part = Problem::PiecePart;
+        const QString noEntry = bw::SystemErrorText(ENOENT);
+        const QString noSpace = bw::SystemErrorText(ENOSPC);
+
+        QTest::newRow("open input") << OnInput(Stage::OpenInput, ENOENT) << u"-: "_s + noEntry
+                                    << 132 << noEntry + u": /dev/stdin"_s;
+        QTest::newRow("read input")
+            << OnInput(Stage::ReadInput, EIO) << u"-: "_s + bw::SystemErrorText(EIO) << 132
+            << bw::SystemErrorText(EIO) + u": /dev/stdin"_s;
+        Problem changed = OnInput(Stage::InputChangedSize);
+        changed.size = 10;
+        changed.offset = 12;
+        const QString changedText =
+            u"The file changed size while it was read (10 bytes when opened, 12 read)"_s;
+        QTest::newRow("input changed size")
+            << changed << u"-: "_s + changedText << 132 << changedText + u": /dev/stdin"_s;
+        QTest::newRow("mark alone") << OnInput(Stage::NoTextAfterMark)
+                                    << u"-: The file holds no text after its UTF-8 mark"_s << 132
+                                    << u"The file holds no text after its UTF-8 mark: /dev/stdin"_s;
+        Problem spill = OnInput(Stage::LongLineSpill, ENOSPC);
+        spill.detail = u"/tmp"_s;
+        const QString spillText = noSpace + u": the temporary file for a long line in /tmp"_s;
+        QTest::newRow("long line spill") << spill << u"-: "_s + spillText << 132 << spillText;
+
+        QTest::newRow("create piece")
+            << OnPiece(Stage::CreatePiece, EACCES)
+            << u"out/a_split2.json: "_s + bw::SystemErrorText(EACCES) << 148
+            << bw::SystemErrorText(EACCES) + u": out/a_split2.json"_s;
+        Problem refused = OnPiece(Stage::RefusedPiece);
+        refused.refusal = Problem::Refusal::PieceOfRun;
+        refused.detail = u"in/b.json"_s;
+        const QString refusedText = u"was written in this run as a piece of in/b.json and is "
+                                    u"not replaced; the rest of in/a.json is not split"_s;
+        QTest::newRow("refused piece") << refused << u"out/a_split2.json: "_s + refusedText << 148
+                                       << refusedText + u": out/a_split2.json"_s;
+        Problem link = OnPiece(Stage::RefusedPiece);
+        link.refusal = Problem::Refusal::SymbolicLink;
+        const QString linkText = u"is a symbolic link, which is not followed, and is not "
+                                 u"replaced; the rest of in/a.json is not split"_s;
+        QTest::newRow("refused link") << link << u"out/a_split2.json: "_s + linkText << 148
+                                      << linkText + u": out/a_split2.json"_s;
+
+        const QString removed = noSpace + u"; the unfinished piece was removed"_s;
+        const struct {
+            const char* name;
+            Part part;
+            int statement;
+        } writes[] = {{"write [", Part::OpeningBracket, 148}, {"write {", Part::OpeningBrace, 150},
+                      {"write a line", Part::Line, 164},      {"write }", Part::ClosingBrace, 182},
+                      {"write ]", Part::ClosingBracket, 184}, {"write a record", Part::None, 164}};
+        for (const auto& write : writes)
+            QTest::newRow(write.name) << OnPiece(Stage::WritePiece, ENOSPC, write.part)
+                                      << u"out/a_split2.json: "_s + removed << write.statement
+                                      << removed + u": out/a_split2.json"_s;
+        Problem kept = OnPiece(Stage::WritePiece, EIO, Part::Line);
+        kept.pieceRemoved = false;
+        const QString keptText =
+            bw::SystemErrorText(EIO) + u"; the unfinished piece could not be removed"_s;
+        QTest::newRow("write, piece left") << kept << u"out/a_split2.json: "_s + keptText << 164
+                                           << keptText + u": out/a_split2.json"_s;
+
+        Problem malformed = OnInput(Stage::MalformedJson);
+        malformed.line = 3;
+        malformed.column = 7;
+        malformed.detail = u"missing comma"_s;
+        QTest::newRow("malformed JSON") << malformed << u"-:3:7: missing comma"_s << 132
+                                        << u"missing comma (line 3, column 7): /dev/stdin"_s;
+        Problem shape = OnInput(Stage::NotRecords);
+        shape.detail = u"found a single JSON number, not an array or JSON Lines"_s;
+        QTest::newRow("not records")
+            << shape << u"-: "_s + shape.detail << 132 << shape.detail + u": /dev/stdin"_s;
+        QTest::newRow("count below one")
+            << OnInput(Stage::BadCount)
+            << u"-: the count must be a whole number from 1 to 2147483647"_s << 116
+            << bw::kBadFrequencyMessage;
+    }
+    void worded() {
+        QFETCH(Problem, problem);
+        QFETCH(QString, cliLine);
+        QFETCH(int, statement);
+        QFETCH(QString, description);
+        QCOMPARE(bw::ProblemLine(problem, u"-"_s), cliLine);
+        const bw::WindowReport report = bw::ReportOf(problem);
+        QCOMPARE(report.statement, statement);
+        QCOMPARE(report.location, bw::kSplitLocation);
+        QCOMPARE(report.description, description);
+    }
+
+    // A name with a line break or another control character is quoted, so one problem stays
+    // one line; other names, spaces and all, are left as they are.
+    void namesStayOnOneLine_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"my file.json"_s << u"my file.json"_s;
+        QTest::newRow("beyond ASCII") << u"d\u00e9j\u00e0.json"_s << u"d\u00e9j\u00e0.json"_s;
+        QTest::newRow("line break") << u"a\nb.json"_s << u"\"a\\nb.json\""_s;
+        QTest::newRow("tab and quote") << u"a\t\"b\".json"_s << u"\"a\\t\\\"b\\\".json\""_s;
+        QTest::newRow("escape") << u"a\u001b[31m"_s << u"\"a\\x1b[31m\""_s;
+    }
+    void namesStayOnOneLine() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString line = bw::ProblemLine(OnInput(Stage::OpenInput, ENOENT), name);
+        QCOMPARE(line, shown + u": "_s + bw::SystemErrorText(ENOENT));
+        QVERIFY(!line.contains(u'\n'));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProblemWords)
+#include "tst_problemwords.moc"
