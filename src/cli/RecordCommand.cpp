@@ -49,8 +49,9 @@ CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input
     // Piece number 0 is never written: its path stands for the whole series, which differs from
     // another input's of the same base when their extensions differ (data.json, data.jsonl).
     FilePieceSink sink(
-        RecordPiecePath(base, 0, name),
-        [&base, &name](std::int64_t n) { return RecordPiecePath(base, n, name); },
+        [&base, &name](std::int64_t n) {
+            return PieceName{RecordPiecePath(base, 0, name), n, RecordPiecePath(base, n, name)};
+        },
         run.source(input.enginePath));
     RecordProgress progress(m_console, label, [this] { return stopRequested(); });
     const RecordOptions options{*settings.records, IsJsonLinesName(input.path)};

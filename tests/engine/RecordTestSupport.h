@@ -2,6 +2,7 @@
 
 // In-memory ends for the record cutter, and the oracle that judges its pieces with Qt's own
 // JSON parser.
+#include "MemoryEnds.h"
 #include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
@@ -10,10 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <functional>
 #include <optional>
 
 namespace bw::test {
@@ -22,55 +19,6 @@ namespace bw::test {
 // test file: moc misreads a backslash before a quote inside a raw string.)
 inline const QByteArray kTrickyStrings =
     R"(["[", "]", "{}", ",", "\"", "\\", "\\\"", "a\\\",b", "\u005D,\/", {"k,]":"v}["}])";
-
-// Gives the bytes at most step at a time, so chunk boundaries fall everywhere.
-class MemorySource final : public ByteSource {
-public:
-    MemorySource(QByteArray bytes, std::int64_t step)
-        : m_bytes(std::move(bytes))
-        , m_step(step) {}
-    std::int64_t read(char* buffer, std::int64_t size) override {
-        const std::int64_t n = std::min({size, m_step, std::int64_t(m_bytes.size()) - m_at});
-        std::memcpy(buffer, m_bytes.constData() + m_at, std::size_t(n));
-        m_at += n;
-        return n;
-    }
-    std::int64_t sizeHint() const override { return m_bytes.size(); }
-
-private:
-    QByteArray m_bytes;
-    std::int64_t m_step;
-    std::int64_t m_at = 0;
-};
-
-// Keeps the finished pieces; counts the ones begun and removed. failAfter makes writing fail
-// once that many bytes of the current piece are written.
-class MemorySink final : public PieceSink {
-public:
-    QList<QByteArray> pieces;
-    int begun = 0;
-    int discarded = 0;
-    std::optional<std::int64_t> failAfter;
-
-    void begin(std::int64_t number) override {
-        ++begun;
-        m_number = number;
-        m_open = QByteArray();
-    }
-    void write(const char* bytes, std::int64_t size) override {
-        m_open.append(bytes, qsizetype(size));
-        if (failAfter && m_open.size() > *failAfter)
-            throw ProblemError(
-                Problem{.stage = Problem::Stage::WritePiece, .error = ENOSPC, .piecePath = path()});
-    }
-    void finish() override { pieces.append(m_open); }
-    void discard() override { ++discarded; }
-    QString path() const { return QStringLiteral("piece%1").arg(m_number); }
-
-private:
-    std::int64_t m_number = 0;
-    QByteArray m_open;
-};
 
 // Stops at the yield numbered stopAt (from 1), counting them.
 class CountingControls final : public RecordControls {

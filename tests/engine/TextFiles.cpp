@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "engine/input/InputFile.h"
+#include "engine/input/TextInput.h"
 #include "engine/tags/LineReader.h"
 
 #include <QFile>
@@ -10,7 +11,10 @@
 namespace bw {
 
 QStringList ReadFileLines(const QString& path, TextKind* kind) {
-    InputFile input(path);
+    InputFile file(path);
+    InputSource source(file);
+    TextInput input(source);
+    input.start();
     if (kind)
         *kind = input.kind();
     QStringList lines;

@@ -2,6 +2,7 @@
 #include "TextFiles.h"
 #include "core/ErrorReport.h"
 #include "engine/input/InputFile.h"
+#include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
 #include "engine/tags/LineReader.h"
 
@@ -164,7 +165,10 @@ private Q_SLOTS:
         const QString file = path(u"chunks.json"_s);
         QVERIFY(writeFile(file, bytes));
 
-        bw::InputFile input(file);
+        bw::InputFile opened(file);
+        bw::InputSource source(opened);
+        bw::TextInput input(source);
+        input.start();
         bw::ByteLineReader reader(input);
         reader.start();
         qsizetype index = 0;

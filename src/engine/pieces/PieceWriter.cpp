@@ -1,42 +1,37 @@
 #include "engine/pieces/PieceWriter.h"
 
-#include "core/PathFunctions.h"
 #include "engine/input/Ascii.h"
 
-#include <QFile>
 #include <QSysInfo>
 #include <QtEndian>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace bw {
 
-PieceWriter::PieceWriter(bool unicodeText, PieceSource source)
-    : m_unicode(unicodeText)
-    , m_source(std::move(source))
+PieceWriter::PieceWriter(PieceSink& target, bool unicodeText)
+    : m_target(target)
+    , m_unicode(unicodeText)
     , m_buf(TakeBuffer(std::size_t(kBufferSize))) {}
 
-// The file's own destructor removes a piece left unfinished by anything thrown past the writer.
-PieceWriter::~PieceWriter() = default;
-
-void PieceWriter::open(const PieceName& name) {
+void PieceWriter::open(std::int64_t number) {
     abandon();
     m_used = 0;
     m_flushed = 0;
-    m_closeStart = -1;
-    m_file.open(name, m_source);
+    m_partCount = 0;
+    m_target.begin(number);
+    m_open = true;
     if (m_unicode)
         append("\xFF\xFE", 2);
-    appendAscii("[\r\n", 3);
-    m_openEnd = m_used;
-    appendAscii("{\r\n", 3);
-    m_braceEnd = m_used;
+}
+
+void PieceWriter::beginPart(Problem::PiecePart part) {
+    if (m_partCount < int(m_parts.size()))
+        m_parts[std::size_t(m_partCount++)] = Part{m_flushed + m_used, part};
 }
 
 void PieceWriter::writeLongLine(QByteArrayView line) {
     append(line.data(), line.size());
-    appendAscii("\r\n", 2);
+    writeAscii("\r\n", 2);
 }
 
 void PieceWriter::writeLines(QByteArrayView lines) {
@@ -62,30 +57,88 @@ void PieceWriter::writeLines(QByteArrayView lines) {
 }
 
 void PieceWriter::writeLine(QStringView line) {
+    writeUtf16(line);
+    writeAscii("\r\n", 2);
+}
+
+// The one UTF-16LE encoder of the pieces: a copy where the machine is little-endian.
+void PieceWriter::writeUtf16(QStringView text) {
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+        append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     } else {
-        for (const QChar c : line) {
+        for (const QChar c : text) {
             char unit[2];
             qToLittleEndian(c.unicode(), unit);
             append(unit, 2);
         }
     }
-    appendAscii("\r\n", 2);
+}
+
+// Hand-written rather than QStringDecoder: the text is already checked UTF-8 (the cutter
+// decoded it), so this is a straight reshaping, a stretch of UTF-16 at a time.
+void PieceWriter::writeUtf8AsUtf16(const char* bytes, std::int64_t size) {
+    char16_t out[4096];
+    qsizetype used = 0;
+    for (std::int64_t i = 0; i < size;) {
+        if (used > qsizetype(std::size(out)) - 2) {
+            writeUtf16(QStringView(out, used));
+            used = 0;
+        }
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const auto next = [&](int k) {
+            return char32_t(static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        };
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length > size) // never for whole characters; keeps a cut one from overrunning
+            break;
+        char32_t code = lead;
+        if (length == 2)
+            code = (char32_t(lead & 0x1F) << 6) | next(1);
+        else if (length == 3)
+            code = (char32_t(lead & 0x0F) << 12) | (next(1) << 6) | next(2);
+        else if (length == 4)
+            code = (char32_t(lead & 0x07) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out[used++] = char16_t(0xD800 + (code >> 10));
+            out[used++] = char16_t(0xDC00 + (code & 0x3FF));
+        } else {
+            out[used++] = char16_t(code);
+        }
+        i += length;
+    }
+    writeUtf16(QStringView(out, used));
+}
+
+void PieceWriter::writeAscii(const char* text, qsizetype size) {
+    if (!m_unicode) {
+        append(text, size);
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char unit[2] = {text[i], 0};
+        append(unit, 2);
+    }
 }
 
 void PieceWriter::close() {
-    m_closeStart = m_flushed + m_used;
-    appendAscii("}\r\n", 3);
-    appendAscii("]", 1);
     flush();
-    if (const PieceFile::Closing closing = m_file.close(); closing.error != 0)
-        throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
-                                   .error = closing.error,
-                                   .inputPath = m_source.inputPath,
-                                   .piecePath = m_file.path(),
-                                   .part = Problem::PiecePart::ClosingBracket,
-                                   .pieceRemoved = closing.removed});
+    try {
+        m_target.finish();
+    } catch (const ProblemError& failure) {
+        Problem problem = failure.problem();
+        problem.offset = m_flushed; // all of it was handed on: closing failed
+        failed(problem);
+    }
+    m_open = false;
+}
+
+void PieceWriter::abandon() {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_used = 0;
+    m_target.discard();
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
@@ -100,48 +153,38 @@ void PieceWriter::append(const char* bytes, qsizetype size) {
     m_used += size;
 }
 
-void PieceWriter::appendAscii(const char* text, qsizetype size) {
-    if (!m_unicode) {
-        append(text, size);
-        return;
-    }
-    for (qsizetype i = 0; i < size; ++i) {
-        const char unit[2] = {text[i], 0};
-        append(unit, 2);
-    }
-}
-
 void PieceWriter::flush() {
-    writeAll(m_buf.get(), m_used);
+    const qsizetype used = m_used;
     m_used = 0;
+    writeAll(m_buf.get(), used);
 }
 
 void PieceWriter::writeAll(const char* bytes, qsizetype size) {
-    // The first byte not written tells which part of the piece failed.
-    if (const int error = m_file.write(bytes, size, m_flushed))
-        fail(partAt(m_flushed), error);
+    if (size == 0) // the cutter may pass an empty stretch as two null pointers
+        return;
+    try {
+        m_target.write(bytes, size);
+    } catch (const ProblemError& failure) {
+        Problem problem = failure.problem();
+        if (problem.offset < 0) // the target cannot tell: the first byte of this write
+            problem.offset = m_flushed;
+        failed(problem);
+    }
+    m_flushed += size;
 }
 
-Problem::PiecePart PieceWriter::partAt(qint64 offset) const {
-    using Part = Problem::PiecePart;
-    if (offset < m_openEnd)
-        return Part::OpeningBracket;
-    if (offset < m_braceEnd)
-        return Part::OpeningBrace;
-    if (m_closeStart < 0 || offset < m_closeStart)
-        return Part::Line;
-    return offset < m_closeStart + (m_unicode ? 6 : 3) ? Part::ClosingBrace : Part::ClosingBracket;
+// The first byte not written tells which part of the piece failed.
+void PieceWriter::failed(Problem problem) const {
+    if (problem.part == Problem::PiecePart::None && m_partCount > 0)
+        problem.part = partAt(problem.offset);
+    throw ProblemError(problem);
 }
 
-void PieceWriter::fail(Problem::PiecePart part, int error) {
-    const QString path = m_file.path();
-    const bool removed = m_file.discard();
-    throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
-                               .error = error,
-                               .inputPath = m_source.inputPath,
-                               .piecePath = path,
-                               .part = part,
-                               .pieceRemoved = removed});
+Problem::PiecePart PieceWriter::partAt(std::int64_t offset) const {
+    Problem::PiecePart part = m_parts[0].part; // the mark counts with the first part
+    for (int i = 1; i < m_partCount && m_parts[std::size_t(i)].start <= offset; ++i)
+        part = m_parts[std::size_t(i)].part;
+    return part;
 }
 
 } // namespace bw

@@ -2,30 +2,30 @@
 
 #include "core/Problem.h"
 #include "engine/input/Buffers.h"
-#include "engine/pieces/PieceFile.h"
+#include "engine/pieces/PieceSink.h"
 
 #include <QByteArrayView>
-#include <QString>
 #include <QStringView>
 #include <algorithm>
-#include <memory>
+#include <array>
+#include <cstdint>
 
 namespace bw {
 
-// Writes one piece at a time through a single buffered stream, opened at the piece's start and
-// closed at its end (see PieceFile for what it refuses to write over, and for the removal of a
-// piece that fails). The bytes are those of writing "[", "{", every line and "}", "]" each with
-// its own open-write-close: UTF-16LE with FF FE for unicode text, the line bytes unchanged
-// otherwise, CR LF after every line. A piece that cannot be created or written throws
-// ProblemError, which for a write tells the part of the piece its first lost byte belongs to.
+// The one buffered writer of pieces, over a sink that takes them (files, or memory in tests):
+// both ways of cutting write through it. Unicode pieces are UTF-16LE behind FF FE, written by
+// its one encoder; the ASCII of the wrapping is widened to match. A piece its sink cannot take
+// throws ProblemError; for a piece written in parts (see beginPart) the problem names the part
+// the first lost byte belongs to.
 class PieceWriter final {
 public:
-    PieceWriter(bool unicodeText, PieceSource source);
-    ~PieceWriter();
+    PieceWriter(PieceSink& target, bool unicodeText);
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
 
-    void open(const PieceName& name); // creates or replaces its file; writes the opening lines
+    void open(std::int64_t number); // begins the piece; writes the mark of unicode pieces
+    // The bytes from here on belong to part, until the next part begins.
+    void beginPart(Problem::PiecePart part);
     // A line as bytes (never for unicode text), then CR LF.
     void writeLine(QByteArrayView line) {
         const qsizetype size = line.size();
@@ -39,6 +39,7 @@ public:
         at[size + 1] = '\n';
         m_used += size + 2;
     }
+    // A line of unicode text, then CR LF.
     void writeLine(QStringView line);
     // Whole lines, each ending in LF or CR LF, written with CR LF (never for unicode text).
     void writeLines(QByteArrayView lines);
@@ -51,31 +52,39 @@ public:
         std::copy_n(bytes.data(), bytes.size(), m_buf.get() + m_used);
         m_used += bytes.size();
     }
-    void close(); // writes the closing lines and closes the file
-    bool isOpen() const { return m_file.isOpen(); }
+    // Text in UTF-16 (for unicode pieces).
+    void writeUtf16(QStringView text);
+    // Checked UTF-8 of whole characters, as UTF-16 (for unicode pieces).
+    void writeUtf8AsUtf16(const char* bytes, std::int64_t size);
+    // ASCII, widened for unicode pieces.
+    void writeAscii(const char* text, qsizetype size);
+    void close(); // writes what is held and completes the piece
+    bool isOpen() const { return m_open; }
     // Removes the unfinished piece without reporting, after a failure.
-    void abandon() { m_file.discard(); }
+    void abandon();
 
     static constexpr qsizetype kBufferSize = qsizetype(1) << 20;
 
 private:
     void writeLongLine(QByteArrayView line);
     void append(const char* bytes, qsizetype size);
-    void appendAscii(const char* text, qsizetype size);
     void flush();
     void writeAll(const char* bytes, qsizetype size);
-    Problem::PiecePart partAt(qint64 offset) const;
-    [[noreturn]] void fail(Problem::PiecePart part, int error);
+    [[noreturn]] void failed(Problem problem) const;
+    Problem::PiecePart partAt(std::int64_t offset) const;
 
+    PieceSink& m_target;
     bool m_unicode;
-    PieceSource m_source;
-    PieceFile m_file;
+    bool m_open = false;
     PooledBuffer m_buf;
     qsizetype m_used = 0;
-    qint64 m_flushed = 0;     // bytes of the piece already on disk
-    qint64 m_openEnd = 0;     // end of the "[" line (and mark)
-    qint64 m_braceEnd = 0;    // end of the "{" line
-    qint64 m_closeStart = -1; // start of the "}" line, once written
+    std::int64_t m_flushed = 0; // bytes of the piece handed to the target
+    struct Part {
+        std::int64_t start;
+        Problem::PiecePart part;
+    };
+    std::array<Part, 5> m_parts{};
+    int m_partCount = 0;
 };
 
 } // namespace bw

@@ -2,6 +2,7 @@
 
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
+#include "engine/pieces/PieceWriter.h"
 #include "engine/records/RecordText.h"
 
 #include <algorithm>
@@ -11,25 +12,23 @@ namespace bw {
 
 namespace {
 
-// The controls get a turn after about this much input.
-constexpr std::int64_t kYieldEvery = std::int64_t(4) << 20;
-
 class Cutter final : private RecordEvents {
 public:
     Cutter(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
            RecordControls& controls)
         : m_input(input)
         , m_text(input)
-        , m_sink(&pieces)
+        , m_pieces(pieces)
         , m_options(options)
         , m_controls(controls)
         , m_scanner(*this, options.linesByName) {}
 
-    RecordOutcome run(PieceSink& pieces) {
+    RecordOutcome run() {
         try {
             m_text.start();
-            if (m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8)
-                m_sink = &m_wide.emplace(pieces);
+            m_wide =
+                m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
+            m_sink.emplace(m_pieces, m_wide);
             cut();
         } catch (const JsonProblem& problem) {
             const bool malformed = problem.line > 0;
@@ -98,7 +97,7 @@ private:
         if (m_open && m_inPiece == m_options.perPiece)
             closePiece();
         if (!m_open) {
-            m_sink->begin(m_outcome.pieces + 1);
+            m_sink->open(m_outcome.pieces + 1);
             m_open = true;
             m_inPiece = 0;
             if (array)
@@ -109,7 +108,7 @@ private:
         if (m_inPiece > 0 || array)
             writeAscii(lineBreak());
         if (array)
-            m_sink->write(indent.data(), std::int64_t(indent.size()));
+            write(indent.data(), indent.data() + indent.size());
         m_recordFrom = at;
     }
 
@@ -145,8 +144,8 @@ private:
             writeAscii("]");
             writeAscii(lineBreak());
         }
+        m_sink->close(); // a piece that cannot be completed is abandoned as open
         m_open = false;
-        m_sink->finish();
         ++m_outcome.pieces;
         m_outcome.records += m_inPiece;
     }
@@ -163,7 +162,7 @@ private:
             return;
         m_open = false;
         try {
-            m_sink->discard();
+            m_sink->abandon();
         } catch (const ProblemError& failure) {
             if (m_outcome.problem == RecordOutcome::Problem::None)
                 found(RecordOutcome::Problem::Write, failure.problem());
@@ -171,13 +170,19 @@ private:
     }
 
     const char* lineBreak() const { return m_scanner.crLf() ? "\r\n" : "\n"; }
-    void writeAscii(const char* text) { m_sink->write(text, std::int64_t(std::strlen(text))); }
-    void write(const char* from, const char* to) { m_sink->write(from, to - from); }
+    void writeAscii(const char* text) { m_sink->writeAscii(text, qsizetype(std::strlen(text))); }
+    void write(const char* from, const char* to) {
+        if (m_wide)
+            m_sink->writeUtf8AsUtf16(from, to - from);
+        else
+            m_sink->write(QByteArrayView(from, to - from));
+    }
 
     ByteSource& m_input;
     RecordText m_text;
-    std::optional<Utf16LeSink> m_wide;
-    PieceSink* m_sink;
+    PieceSink& m_pieces;
+    bool m_wide = false;               // UTF-16LE pieces
+    std::optional<PieceWriter> m_sink; // once the text's kind is known
     const RecordOptions& m_options;
     RecordControls& m_controls;
     RecordScanner m_scanner;
@@ -194,7 +199,7 @@ private:
 
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
                          RecordControls& controls) {
-    return Cutter(input, pieces, options, controls).run(pieces);
+    return Cutter(input, pieces, options, controls).run();
 }
 
 } // namespace bw

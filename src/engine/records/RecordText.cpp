@@ -66,24 +66,13 @@ int sequenceLength(const unsigned char* p, const unsigned char* end) {
 } // namespace
 
 RecordText::RecordText(ByteSource& source)
-    : m_source(source)
+    : m_input(source)
     , m_raw(TakeBuffer(std::size_t(kChunk + 8))) {}
 
 void RecordText::start() {
-    if (const std::optional<TextKind> known = m_source.markRead()) {
-        m_encoding = known->encoding;
-        m_read = known->markLength();
-    } else {
-        constexpr std::int64_t kLongestMark = 4;
-        while (m_rawSize < kLongestMark && fill() > 0) {
-        }
-        const TextKind kind = ClassifyByMark(
-            QByteArrayView(m_raw.get(), qsizetype(std::min(m_rawSize, kLongestMark))));
-        m_encoding = kind.encoding;
-        m_rawSize -= kind.markLength();
-        std::memmove(m_raw.get(), m_raw.get() + kind.markLength(), std::size_t(m_rawSize));
-    }
-    if (m_encoding != TextEncoding::Plain && m_encoding != TextEncoding::Utf8)
+    m_input.start();
+    m_encoding = m_input.kind().encoding;
+    if (m_input.kind().isUnicodeText())
         m_text = std::make_unique_for_overwrite<char[]>(std::size_t(kChunk * 2 + 16));
 }
 
@@ -91,11 +80,10 @@ void RecordText::start() {
 std::int64_t RecordText::fill() {
     if (m_atEnd)
         return 0;
-    const std::int64_t got = m_source.read(m_raw.get() + m_rawSize, kChunk - (m_rawSize - m_held));
+    const std::int64_t got = m_input.read(m_raw.get() + m_rawSize, kChunk - (m_rawSize - m_held));
     if (got == 0)
         m_atEnd = true;
     m_rawSize += got;
-    m_read += got;
     return got;
 }
 
@@ -107,13 +95,10 @@ void RecordText::hold(const char* from, std::int64_t size) {
 
 bool RecordText::next(const char*& begin, const char*& end, QString& encodingError) {
     encodingError.clear();
-    if (!m_first || m_rawSize == 0) { // the first chunk may have held the mark alone
-        std::memcpy(m_raw.get(), m_tail.data(), std::size_t(m_held));
-        m_rawSize = m_held;
-        while (m_rawSize == m_held && fill() > 0) {
-        }
+    std::memcpy(m_raw.get(), m_tail.data(), std::size_t(m_held));
+    m_rawSize = m_held;
+    while (m_rawSize == m_held && fill() > 0) {
     }
-    m_first = false;
     if (m_rawSize == 0)
         return false;
     if (m_atEnd && m_rawSize == m_held && m_held > 0) {

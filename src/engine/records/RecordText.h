@@ -2,6 +2,7 @@
 
 #include "engine/input/Buffers.h"
 #include "engine/input/ByteSource.h"
+#include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
 
 #include <QString>
@@ -11,9 +12,9 @@
 
 namespace bw {
 
-// An input stream as chunks of text for the record scanner: the byte-order mark is taken from
-// the source when it read it already, else read from the stream's first bytes and dropped; text
-// without a mark passes as it is, UTF-8 is checked, and UTF-16 and UTF-32 are decoded to UTF-8.
+// An input stream as chunks of text for the record scanner: the byte-order mark is found and
+// dropped (see TextInput); text without a mark passes as it is, UTF-8 is checked, and UTF-16
+// and UTF-32 are decoded to UTF-8.
 // Every chunk holds whole characters.
 class RecordText final {
 public:
@@ -28,7 +29,7 @@ public:
     // what is wrong; the caller scans the chunk and then reports it.
     bool next(const char*& begin, const char*& end, QString& encodingError);
     // Input bytes read so far, the mark included.
-    std::int64_t bytesRead() const { return m_read; }
+    std::int64_t bytesRead() const { return m_input.bytesRead(); }
 
     static constexpr std::int64_t kChunk = std::int64_t(1) << 20;
 
@@ -39,16 +40,14 @@ private:
     void decodeUtf32(bool bigEndian, const char*& begin, const char*& end, QString& error);
     void checkUtf8(const char*& begin, const char*& end, QString& error);
 
-    ByteSource& m_source;
+    TextInput m_input;
     TextEncoding m_encoding = TextEncoding::Plain;
     PooledBuffer m_raw;             // kChunk bytes read, behind the few held from before
     std::unique_ptr<char[]> m_text; // decoded UTF-16 and UTF-32
     std::array<char, 8> m_tail{};   // the start of a character cut by the last chunk's end
     std::int64_t m_held = 0;        // bytes in m_tail
     std::int64_t m_rawSize = 0;     // bytes in m_raw, held ones included
-    std::int64_t m_read = 0;
     bool m_atEnd = false;
-    bool m_first = true; // the first chunk, which start() may have read
 };
 
 } // namespace bw

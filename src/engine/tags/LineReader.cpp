@@ -88,11 +88,10 @@ void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
 void ByteLineReader::start() {
     LineCursor::start();
     if (m_input.kind().isUtf8Text() && !anyInput())
-        throw ProblemError(
-            Problem{.stage = Problem::Stage::NoTextAfterMark, .inputPath = m_input.path()});
+        throw ProblemError(Problem{.stage = Problem::Stage::NoTextAfterMark});
 }
 
-UnicodeLineReader::UnicodeLineReader(InputFile& input)
+UnicodeLineReader::UnicodeLineReader(TextInput& input)
     : m_input(input)
     // The mark is skipped here, so a second U+FEFF is text and must be kept.
     , m_decoder(converterFor(input.kind().encoding), QStringConverter::Flag::ConvertInitialBom)

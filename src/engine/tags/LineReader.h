@@ -2,7 +2,7 @@
 
 #include "engine/input/Ascii.h"
 #include "engine/input/Buffers.h"
-#include "engine/input/InputFile.h"
+#include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
 
 #include <QByteArrayView>
@@ -249,7 +249,7 @@ private:
 // nothing but the UTF-8 mark is a failure). Throws Failure.
 class ByteLineReader final : public LineCursor<char> {
 public:
-    explicit ByteLineReader(InputFile& input)
+    explicit ByteLineReader(TextInput& input)
         : m_input(input) {}
     void start();
     qint64 bytesConsumed() const { return m_input.kind().markLength() + unitsConsumed(); }
@@ -258,16 +258,18 @@ public:
     qint64 bytesRead() const { return m_input.bytesRead(); }
 
 protected:
-    qsizetype fill(char* dst, qsizetype room) override { return m_input.read(dst, room); }
+    qsizetype fill(char* dst, qsizetype room) override {
+        return qsizetype(m_input.read(dst, room));
+    }
 
 private:
-    InputFile& m_input;
+    TextInput& m_input;
 };
 
 // Input with a UTF-16 or UTF-32 mark, decoded to UTF-16. Throws Failure.
 class UnicodeLineReader final : public LineCursor<char16_t> {
 public:
-    explicit UnicodeLineReader(InputFile& input);
+    explicit UnicodeLineReader(TextInput& input);
     qint64 bytesConsumed() const;
     qint64 fileSize() const { return m_input.size(); }
     qint64 bytesRead() const { return m_input.bytesRead(); }
@@ -276,7 +278,7 @@ protected:
     qsizetype fill(char16_t* dst, qsizetype room) override;
 
 private:
-    InputFile& m_input;
+    TextInput& m_input;
     QStringDecoder m_decoder;
     int m_unitBytes = 2;
 };

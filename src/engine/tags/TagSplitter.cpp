@@ -2,14 +2,13 @@
 
 #include "core/PathFunctions.h"
 #include "engine/input/InputFile.h"
+#include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/pieces/PieceWriter.h"
 #include "engine/tags/LineReader.h"
 #include "engine/tags/TagMatcher.h"
 
-#include <QSysInfo>
-#include <QtEndian>
 #include <algorithm>
 #include <optional>
 #include <type_traits>
@@ -18,18 +17,15 @@ namespace bw {
 
 namespace {
 
-// Inside a long piece the controls get a turn after about this much input.
-constexpr qint64 kYieldEvery = qint64(4) << 20;
-
 // Cuts one file read through Reader. Each piece begins on the line at which the previous one
 // was closed; the file is finished once a piece has run to the end of the lines.
 template <typename Reader> class Cutter final {
 public:
-    Cutter(Reader& reader, bool unicodeText, const PieceSource& source, std::int64_t x,
-           SplitControls& controls)
+    Cutter(Reader& reader, bool unicodeText, PieceSink& pieces, std::int64_t x,
+           SplitControls& controls, const QString& inputName)
         : m_reader(reader)
-        , m_writer(unicodeText, source)
-        , m_input(source.inputPath)
+        , m_writer(pieces, unicodeText)
+        , m_input(inputName)
         , m_x(x)
         , m_controls(controls) {}
 
@@ -42,9 +38,11 @@ public:
         } catch (const ReadingStopped&) {
             closeAfterStop();
         } catch (const ProblemError& failure) {
-            // The input stopped reading part-way: close what was begun, then report. (A piece
-            // that failed is gone already.)
-            if (!failure.problem().concernsPiece())
+            // The input stopped reading part-way: close what was begun, then report. A piece
+            // that failed is removed.
+            if (failure.problem().concernsPiece())
+                m_writer.abandon();
+            else
                 closeQuietly();
             fail(failure.problem());
         }
@@ -56,14 +54,33 @@ private:
         for (std::int64_t n = 1;; ++n) {
             if (!yieldToControls(m_reader.bytesConsumed()))
                 return;
-            const QString base = m_controls.pieceBase(m_input);
-            m_writer.open(PieceName{base, n, PiecePath(base, n)});
+            openPiece(n);
             const bool more = leadIn() && body();
-            m_writer.close();
-            ++m_outcome.pieces;
+            closePiece();
             if (!more)
                 return;
         }
+    }
+
+    // Every piece is its lines wrapped in "[", "{" … "}", "]", each on a line of its own.
+    void openPiece(std::int64_t number) {
+        using Part = Problem::PiecePart;
+        m_writer.open(number);
+        m_writer.beginPart(Part::OpeningBracket);
+        m_writer.writeAscii("[\r\n", 3);
+        m_writer.beginPart(Part::OpeningBrace);
+        m_writer.writeAscii("{\r\n", 3);
+        m_writer.beginPart(Part::Line);
+    }
+
+    void closePiece() {
+        using Part = Problem::PiecePart;
+        m_writer.beginPart(Part::ClosingBrace);
+        m_writer.writeAscii("}\r\n", 3);
+        m_writer.beginPart(Part::ClosingBracket);
+        m_writer.writeAscii("]", 1);
+        m_writer.close();
+        ++m_outcome.pieces;
     }
 
     // Skips the lines before the first line with a colon (or the last line). False to stop.
@@ -133,16 +150,7 @@ private:
     }
 
     void writePart(QByteArrayView part) { m_writer.write(part); }
-    void writePart(QStringView part) {
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            m_writer.write(
-                QByteArrayView(reinterpret_cast<const char*>(part.utf16()), part.size() * 2));
-        } else {
-            QByteArray bytes(part.size() * 2, Qt::Uninitialized);
-            qToLittleEndian<char16_t>(part.utf16(), part.size(), bytes.data());
-            m_writer.write(bytes);
-        }
-    }
+    void writePart(QStringView part) { m_writer.writeUtf16(part); }
 
     bool matches(QByteArrayView line) {
         return m_matcher.matches(line, m_reader.lineOffset(), m_reader.ahead());
@@ -173,8 +181,7 @@ private:
         if (!m_writer.isOpen())
             return;
         try {
-            m_writer.close();
-            ++m_outcome.pieces;
+            closePiece();
         } catch (const ProblemError& failure) {
             fail(failure.problem());
         }
@@ -184,8 +191,7 @@ private:
         if (!m_writer.isOpen())
             return;
         try {
-            m_writer.close();
-            ++m_outcome.pieces;
+            closePiece();
         } catch (const Failure&) {
             m_writer.abandon();
         }
@@ -201,7 +207,7 @@ private:
     Reader& m_reader;
     PieceWriter m_writer;
     LineMatcher m_matcher;
-    QString m_input;
+    const QString& m_input;
     std::int64_t m_x;
     SplitControls& m_controls;
     CutOutcome m_outcome;
@@ -209,13 +215,44 @@ private:
 };
 
 template <typename Reader>
-CutOutcome cutWith(InputFile& input, const PieceSource& source, std::int64_t x,
-                   SplitControls& controls) {
+CutOutcome cutWith(TextInput& input, PieceSink& pieces, std::int64_t x, SplitControls& controls,
+                   const QString& inputName) {
     Reader reader(input);
-    return Cutter<Reader>(reader, input.kind().isUnicodeText(), source, x, controls).run();
+    return Cutter<Reader>(reader, input.kind().isUnicodeText(), pieces, x, controls, inputName)
+        .run();
+}
+
+CutOutcome failedAt(Problem problem, const QString& inputName, SplitControls& controls) {
+    if (problem.inputPath.isEmpty())
+        problem.inputPath = inputName;
+    controls.failed(problem);
+    return CutOutcome{0, true, false};
+}
+
+// The checks never let a count below 1 through; write nothing rather than loop.
+bool countRefused(std::int64_t x, const QString& inputName, SplitControls& controls) {
+    if (x >= 1)
+        return false;
+    failedAt(Problem{.stage = Problem::Stage::BadCount}, inputName, controls);
+    return true;
 }
 
 } // namespace
+
+CutOutcome CutTags(ByteSource& input, PieceSink& pieces, std::int64_t x, SplitControls& controls,
+                   const QString& inputName) {
+    if (countRefused(x, inputName, controls))
+        return CutOutcome{0, true, false};
+    TextInput text(input);
+    try {
+        text.start();
+    } catch (const ProblemError& failure) {
+        return failedAt(failure.problem(), inputName, controls);
+    }
+    if (text.kind().isUnicodeText())
+        return cutWith<UnicodeLineReader>(text, pieces, x, controls, inputName);
+    return cutWith<ByteLineReader>(text, pieces, x, controls, inputName);
+}
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls) {
     RunFiles run;
@@ -224,21 +261,23 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
                    RunFiles& run) {
-    if (x < 1) { // the checks never let this through; write nothing rather than loop
-        controls.failed(Problem{.stage = Problem::Stage::BadCount, .inputPath = inputPath});
+    if (countRefused(x, inputPath, controls))
         return CutOutcome{0, true, false};
-    }
-    std::optional<InputFile> input;
+    std::optional<InputFile> file;
     try {
-        input.emplace(inputPath);
+        file.emplace(inputPath);
     } catch (const ProblemError& failure) {
-        controls.failed(failure.problem());
-        return CutOutcome{0, true, false};
+        return failedAt(failure.problem(), inputPath, controls);
     }
-    const PieceSource source = run.source(inputPath);
-    if (input->kind().isUnicodeText())
-        return cutWith<UnicodeLineReader>(*input, source, x, controls);
-    return cutWith<ByteLineReader>(*input, source, x, controls);
+    InputSource source(*file);
+    // Asked at the start of every piece, so a change of where pieces go applies from the next.
+    FilePieceSink pieces(
+        [&](std::int64_t n) {
+            const QString base = controls.pieceBase(inputPath);
+            return PieceName{base, n, PiecePath(base, n)};
+        },
+        run.source(inputPath));
+    return CutTags(source, pieces, x, controls, inputPath);
 }
 
 } // namespace bw

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "engine/input/ByteSource.h"
+#include "engine/pieces/PieceSink.h"
 #include "engine/pieces/RunFiles.h"
 
 #include <QString>
@@ -17,8 +19,9 @@ public:
     // The tag exactly as typed. Read when the file starts and again after every yield(),
     // the only moment at which the user can have changed it.
     virtual QString tag() = 0;
-    // The base of the output path of the next piece of inputPath (see OutputBase), asked at the
-    // start of every piece, so a change of the save options applies from the next piece on.
+    // The base of the output path of the next piece of inputPath (see OutputBase), asked by
+    // CutFile at the start of every piece, so a change of the save options applies from the
+    // next piece on.
     virtual QString pieceBase(const QString& inputPath) = 0;
     // Called at the start of every piece and now and then inside long pieces, with the share of
     // the input consumed so far (0 to 1). Returns false to stop: the open piece is closed with
@@ -34,6 +37,10 @@ struct CutOutcome {
     bool stopped = false;    // yield() asked to stop
 };
 
+// Cuts input into pieces of x tag occurrences each (x >= 1), each wrapped in "[", "{" … "}",
+// "]" and written through pieces; inputName is what its problems name it.
+CutOutcome CutTags(ByteSource& input, PieceSink& pieces, std::int64_t x, SplitControls& controls,
+                   const QString& inputName = QString());
 // Cuts one input file into pieces of x tag occurrences each (x >= 1), as one input of run:
 // no piece is written over a file of the run (see RunFiles), and inputPath is recorded as one.
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,

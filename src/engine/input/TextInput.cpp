@@ -1,0 +1,43 @@
+#include "engine/input/TextInput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bw {
+
+TextInput::TextInput(ByteSource& source)
+    : m_source(source) {}
+
+void TextInput::start() {
+    if (const std::optional<TextKind> known = m_source.markRead()) {
+        m_kind = *known;
+        m_read = m_kind.markLength();
+        return;
+    }
+    // A pipe may hand over fewer bytes than asked for: read until the mark is known.
+    while (m_headEnd < int(m_head.size())) {
+        const std::int64_t got =
+            m_source.read(m_head.data() + m_headEnd, std::int64_t(m_head.size()) - m_headEnd);
+        if (got == 0)
+            break;
+        m_headEnd += int(got);
+    }
+    m_kind = ClassifyByMark(QByteArrayView(m_head.data(), m_headEnd));
+    m_headNext = m_kind.markLength();
+    m_read = m_headNext;
+}
+
+std::int64_t TextInput::read(char* buffer, std::int64_t size) {
+    std::int64_t got = 0;
+    if (m_headNext < m_headEnd) { // what came with the mark, and as much again as one read gives
+        got = std::min<std::int64_t>(size, m_headEnd - m_headNext);
+        std::memcpy(buffer, m_head.data() + m_headNext, std::size_t(got));
+        m_headNext += int(got);
+    }
+    if (got < size)
+        got += m_source.read(buffer + got, size - got);
+    m_read += got;
+    return got;
+}
+
+} // namespace bw

@@ -1,0 +1,77 @@
+#pragma once
+
+// In-memory ends for the cutters: a byte source and a piece sink that need no files.
+#include "core/Problem.h"
+#include "engine/input/ByteSource.h"
+#include "engine/pieces/PieceSink.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace bw::test {
+
+// Gives the bytes at most step at a time, so chunk boundaries fall everywhere. failAt makes
+// reading fail (EIO) once that many bytes were given.
+class MemorySource final : public ByteSource {
+public:
+    std::optional<std::int64_t> failAt;
+
+    MemorySource(QByteArray bytes, std::int64_t step)
+        : m_bytes(std::move(bytes))
+        , m_step(step) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        std::int64_t n = std::min({size, m_step, std::int64_t(m_bytes.size()) - m_at});
+        if (failAt && m_at + n > *failAt) {
+            n = *failAt - m_at;
+            if (n == 0)
+                throw ProblemError(Problem{.stage = Problem::Stage::ReadInput, .error = EIO});
+        }
+        std::memcpy(buffer, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    std::int64_t sizeHint() const override { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    std::int64_t m_step;
+    std::int64_t m_at = 0;
+};
+
+// Keeps the finished pieces; counts the ones begun and removed. failAfter makes writing fail
+// once that many bytes of the current piece are taken (ENOSPC, like a full disk).
+class MemorySink final : public PieceSink {
+public:
+    QList<QByteArray> pieces;
+    int begun = 0;
+    int discarded = 0;
+    std::optional<std::int64_t> failAfter;
+
+    void begin(std::int64_t number) override {
+        ++begun;
+        m_number = number;
+        m_open = QByteArray();
+    }
+    void write(const char* bytes, std::int64_t size) override {
+        m_open.append(bytes, qsizetype(size));
+        if (failAfter && m_open.size() > *failAfter)
+            throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
+                                       .error = ENOSPC,
+                                       .piecePath = path(),
+                                       .offset = *failAfter});
+    }
+    void finish() override { pieces.append(m_open); }
+    void discard() override { ++discarded; }
+    QString path() const { return QStringLiteral("piece%1").arg(m_number); }
+
+private:
+    std::int64_t m_number = 0;
+    QByteArray m_open;
+};
+
+} // namespace bw::test
