@@ -4,8 +4,8 @@
 #include "app/WindowTexts.h"
 #include "core/ErrorReport.h"
 #include "core/PathFunctions.h"
+#include "engine/job/SplitJob.h"
 #include "engine/pieces/PieceNames.h"
-#include "engine/tags/TagSplitter.h"
 
 #include <QCoreApplication>
 #include <optional>
@@ -18,17 +18,20 @@ namespace {
 constexpr qint64 kYieldIntervalMs = 30;
 } // namespace
 
-// The window's answers to the engine while one file is cut.
-class SplitRun::PieceControls final : public SplitControls {
+// The window's answers to the job, read from its controls at the moment they are asked for.
+class SplitRun::PieceControls final : public JobControls {
 public:
-    PieceControls(SplitRun& run, ReportedProcedure& procedure, int file, int fileCount)
+    PieceControls(SplitRun& run, ReportedProcedure& procedure)
         : m_run(run)
-        , m_procedure(procedure)
-        , m_file(file)
-        , m_fileCount(fileCount) {}
+        , m_procedure(procedure) {}
 
+    // The file being cut: its row and the rows of the run, for the bar.
+    void startFile(int file, int fileCount) {
+        m_file = file;
+        m_fileCount = fileCount;
+    }
     QString tag() override { return m_run.m_window.tag(); }
-    QString pieceBase(const QString& inputPath) override { return m_run.pieceBase(inputPath); }
+    QString pieceBase(const JobInput& input) override { return m_run.pieceBase(input.path); }
 
     bool yield(double fractionOfFile) override {
         if (m_run.dueForYield()) {
@@ -38,7 +41,7 @@ public:
         return !m_run.m_stopRequested;
     }
 
-    void failed(const Problem& problem) override {
+    void failed(const JobInput&, const Problem& problem) override {
         // The run's procedure holds the location, which is the table's for every problem.
         const WindowReport report = ReportOf(problem);
         m_procedure.report(report.statement, report.description);
@@ -47,8 +50,8 @@ public:
 private:
     SplitRun& m_run;
     ReportedProcedure& m_procedure;
-    int m_file;
-    int m_fileCount;
+    int m_file = 1;
+    int m_fileCount = 1;
 };
 
 SplitRun::SplitRun(Form1& window, Dialogs& dialogs)
@@ -90,12 +93,13 @@ void SplitRun::start() {
 
 void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
     int count = 0;
+    PieceControls controls(*this, procedure);
+    SplitJob job(SplitWay{SplitWay::Mode::Tags, x, false}, controls);
     // Every listed file is known before the first piece is written, so none is written over.
-    RunFiles run;
     procedure.run(118, [&] {
         count = m_window.fileCount();
         for (int row = 1; row <= count; ++row)
-            run.addInput(m_window.filePath(row));
+            job.addInput(m_window.filePath(row));
     });
     m_sinceYield.invalidate(); // the first file is always shown
     bool stopped = false;
@@ -121,8 +125,8 @@ void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
             stopped = true;
             break;
         }
-        PieceControls controls(*this, procedure, i, count);
-        procedure.run(130, [&] { stopped = CutFile(path, x, controls, run).stopped; });
+        controls.startFile(i, count);
+        procedure.run(130, [&] { stopped = job.cut(JobInput{path, path, QString()}).stopped; });
     }
     procedure.run(196, [&] { m_window.setBusy(false); });
     procedure.run(198, [&] { m_window.setProgress(0); });

@@ -4,9 +4,8 @@
 #include "cli/StopSignals.h"
 #include "core/PathFunctions.h"
 #include "engine/job/SplitChecks.h"
+#include "engine/job/SplitJob.h"
 #include "engine/pieces/PieceNames.h"
-#include "engine/records/RecordSplitter.h"
-#include "engine/tags/TagSplitter.h"
 #include "folders/AddFolder.h"
 
 #include <QCoreApplication>
@@ -45,7 +44,7 @@ QString PieceFolder(const QString& pieceBase) {
     return folder.isEmpty() ? QStringLiteral(".") + platformSeparator() : folder;
 }
 
-QString Summary(const QString& input, const QString& folder, const CutOutcome& outcome,
+QString Summary(const QString& input, const QString& folder, const InputResult& outcome,
                 bool failed) {
     const std::int64_t pieces = outcome.pieces;
     const QString unit = pieces == 1 ? QStringLiteral("piece") : QStringLiteral("pieces");
@@ -79,37 +78,34 @@ QString TerminalCheckMessage(StartRefusal refusal, const CommandLine& line) {
 
 } // namespace
 
-// Answers the engine for one input and turns its reports into the tool's messages.
-class SplitCommand::Controls final : public SplitControls {
+// Answers the job from the arguments and turns its reports into the tool's messages.
+class SplitCommand::Controls final : public JobControls {
 public:
-    Controls(SplitCommand& command, const Settings& settings, const Input& input, QString label)
+    Controls(SplitCommand& command, const Settings& settings)
         : m_command(command)
-        , m_settings(settings)
-        , m_input(input)
-        , m_label(std::move(label))
-        , m_base(input.pieceBase) {}
+        , m_settings(settings) {}
 
+    // The input about to be cut, with its progress label (empty: no progress shown).
+    void startInput(QString label) {
+        m_label = std::move(label);
+        m_failed = false;
+    }
     QString tag() override { return m_settings.tag; }
-    QString pieceBase(const QString& /*inputPath*/) override { return m_base; }
     bool yield(double fractionOfFile) override {
         if (!m_label.isEmpty())
             m_command.m_console.progress(m_label, fractionOfFile);
         return !m_command.stopRequested();
     }
-    void failed(const Problem& problem) override {
+    void failed(const JobInput& input, const Problem& problem) override {
         m_failed = true;
-        m_command.m_console.error(ProblemLine(problem, m_input.path));
+        m_command.m_console.error(ProblemLine(problem, input.name));
     }
-
     bool anyFailure() const { return m_failed; }
-    QString pieceFolder() const { return PieceFolder(m_base); }
 
 private:
     SplitCommand& m_command;
     const Settings& m_settings;
-    const Input& m_input;
     QString m_label;
-    QString m_base;
     bool m_failed = false;
 };
 
@@ -211,20 +207,24 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
+    Controls controls(*this, settings);
+    const SplitWay way = settings.records
+                             ? SplitWay{SplitWay::Mode::Records, *settings.records, true}
+                             : SplitWay{SplitWay::Mode::Tags, settings.x, false};
+    SplitJob job(way, controls);
     // Every input is known before the first piece is written, so none is written over.
-    RunFiles run;
     for (const Input& input : settings.inputs)
-        run.addInput(input.enginePath);
+        job.addInput(input.enginePath);
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
-        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, run))
+        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, job, controls))
             allSplit = false;
     }
     return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
 
 bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizetype index,
-                            qsizetype total, RunFiles& run) {
+                            qsizetype total, SplitJob& job, Controls& controls) {
     // The status line and the progress label are built only when standard error shows them;
     // a folder of thousands of small inputs would otherwise format them for nobody.
     QString label; // empty: no progress shown
@@ -234,15 +234,13 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
         label = QStringLiteral("[%1/%2] %3").arg(index).arg(total).arg(name);
     }
 
-    Controls controls(*this, settings, input, label);
-    const CutOutcome outcome = settings.records
-                                   ? cutRecords(settings, input, label, run)
-                                   : CutFile(input.enginePath, settings.x, controls, run);
+    controls.startInput(label);
+    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase});
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();
     if (!settings.quiet)
-        m_console.result(Summary(input.path, controls.pieceFolder(), outcome, failed));
+        m_console.result(Summary(input.path, PieceFolder(input.pieceBase), outcome, failed));
     return !failed;
 }
 

@@ -3,8 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/ErrorReport.h"
-#include "engine/pieces/RunFiles.h"
-#include "engine/tags/TagSplitter.h"
+#include "engine/job/SplitJob.h"
 
 #include <QList>
 #include <QString>
@@ -54,9 +53,7 @@ private:
     void collectInputs(const CommandLine& line, Settings& settings);
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
-                  RunFiles& run);
-    CutOutcome cutRecords(const Settings& settings, const Input& input, const QString& label,
-                          RunFiles& run);
+                  SplitJob& job, Controls& controls);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
 

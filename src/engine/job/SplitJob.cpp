@@ -1,0 +1,107 @@
+#include "engine/job/SplitJob.h"
+
+#include "engine/input/InputFile.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/pieces/PieceSink.h"
+#include "engine/records/RecordSplitter.h"
+#include "engine/tags/TagSplitter.h"
+
+namespace bw {
+
+namespace {
+
+// The job's controls as the tag cutter asks for them, noting the problem for the result.
+class TagAnswers final : public SplitControls {
+public:
+    TagAnswers(JobControls& controls, const JobInput& input, InputResult& result)
+        : m_controls(controls)
+        , m_input(input)
+        , m_result(result) {}
+    QString tag() override { return m_controls.tag(); }
+    QString pieceBase(const QString&) override { return m_controls.pieceBase(m_input); }
+    bool yield(double fraction) override { return m_controls.yield(fraction); }
+    void failed(const Problem& problem) override {
+        m_result.problem = problem;
+        m_controls.failed(m_input, problem);
+    }
+
+private:
+    JobControls& m_controls;
+    const JobInput& m_input;
+    InputResult& m_result;
+};
+
+class RecordAnswers final : public RecordControls {
+public:
+    explicit RecordAnswers(JobControls& controls)
+        : m_controls(controls) {}
+    bool yield(double fraction) override { return m_controls.yield(fraction); }
+
+private:
+    JobControls& m_controls;
+};
+
+} // namespace
+
+SplitJob::SplitJob(SplitWay way, JobControls& controls)
+    : m_way(way)
+    , m_controls(controls) {}
+
+void SplitJob::addInput(const QString& path) {
+    m_run.addInput(path);
+}
+
+InputResult SplitJob::cut(const JobInput& input) {
+    m_results.push_back(m_way.mode == SplitWay::Mode::Tags ? cutTags(input) : cutRecords(input));
+    return m_results.back();
+}
+
+InputResult SplitJob::cutTags(const JobInput& input) {
+    InputResult result;
+    TagAnswers answers(m_controls, input, result);
+    const CutOutcome outcome = CutFile(input.path, m_way.count, answers, m_run);
+    result.pieces = outcome.pieces;
+    result.failed = outcome.failed;
+    result.stopped = outcome.stopped;
+    return result;
+}
+
+InputResult SplitJob::cutRecords(const JobInput& input) {
+    InputResult result;
+    const auto fail = [&](const Problem& problem) {
+        result.failed = true;
+        result.problem = problem;
+        m_controls.failed(input, problem);
+        return result;
+    };
+    std::optional<InputFile> file;
+    try {
+        file.emplace(input.path);
+    } catch (const ProblemError& failure) {
+        return fail(failure.problem());
+    }
+    InputSource source(*file);
+    // Piece number 0 is never written: its path stands for the whole series, which differs from
+    // another input's of the same base when their extensions differ (data.json, data.jsonl).
+    FilePieceSink pieces(
+        [&](std::int64_t n) {
+            const QString base = m_controls.pieceBase(input);
+            return PieceName{RecordPiecePath(base, 0, input.name), n,
+                             RecordPiecePath(base, n, input.name)};
+        },
+        m_run.source(input.path));
+    RecordAnswers answers(m_controls);
+    const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name)};
+    const RecordOutcome outcome = CutRecords(source, pieces, options, answers);
+    result.pieces = outcome.pieces;
+    result.stopped = outcome.stopped;
+    if (outcome.problem != RecordOutcome::Problem::None) {
+        Problem problem = outcome.found;
+        if (problem.inputPath.isEmpty())
+            problem.inputPath = input.path;
+        return fail(problem);
+    }
+    return result;
+}
+
+} // namespace bw

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Problem.h"
+#include "engine/pieces/RunFiles.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bw {
+
+// One input of a job: the path the engine opens, the name its problems and its record pieces'
+// extension go by (the path as the user gave it), and the base of its pieces' paths.
+struct JobInput {
+    QString path;
+    QString name;
+    QString pieceBase;
+};
+
+// How a job cuts: at tag lines, count tags a piece; or into valid JSON records, count records a
+// piece (JSON Lines by the input's name when linesByName).
+struct SplitWay {
+    enum class Mode { Tags, Records };
+    Mode mode = Mode::Tags;
+    std::int64_t count = 1;
+    bool linesByName = true;
+};
+
+// What a job reads and tells while it runs; the window answers from its controls (read live:
+// a change applies at the next tag test or the next piece), the command-line tool from its
+// arguments.
+class JobControls {
+public:
+    virtual ~JobControls() = default;
+    // The tag exactly as typed; read at the start and after every yield().
+    virtual QString tag() = 0;
+    // The base of the next piece's path (see OutputBase), asked at the start of every piece.
+    virtual QString pieceBase(const JobInput& input) { return input.pieceBase; }
+    // Now and then, with the share of the input dealt with (0 to 1). False to stop.
+    virtual bool yield(double fractionOfInput) = 0;
+    // What went wrong with input; its cutting ends after it.
+    virtual void failed(const JobInput& input, const Problem& problem) = 0;
+};
+
+// What came of one input.
+struct InputResult {
+    std::int64_t pieces = 0;
+    bool failed = false;
+    bool stopped = false;
+    std::optional<Problem> problem;
+};
+
+// One run over a list of inputs, used by the window and the command-line tool alike: it knows
+// every input before the first piece is written, so none is written over (see RunFiles), cuts
+// them one by one the chosen way, names their pieces, and keeps the result of each.
+class SplitJob final {
+public:
+    SplitJob(SplitWay way, JobControls& controls);
+
+    // An input the run reads; call for all of them before the first cut().
+    void addInput(const QString& path);
+    // Cuts input into its pieces.
+    InputResult cut(const JobInput& input);
+    const std::vector<InputResult>& results() const { return m_results; }
+
+private:
+    InputResult cutTags(const JobInput& input);
+    InputResult cutRecords(const JobInput& input);
+
+    SplitWay m_way;
+    JobControls& m_controls;
+    RunFiles m_run;
+    std::vector<InputResult> m_results;
+};
+
+} // namespace bw
