@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (in build-fuzz/) and runs each for half of SECONDS (default
-# 60): fuzz_cut, the reader and the tag cutter, then fuzz_records, the record cutter. Any piece
-# that differs from what is expected, any crash or any sanitizer report stops it with status 1
-# and leaves the input as crash-* in build-fuzz/.
+# Builds the fuzz targets with clang (in build-fuzz/) and runs each for a third of SECONDS
+# (default 60): fuzz_cut, the reader and the tag cutter; fuzz_records, the record cutter; then
+# fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree. Any
+# piece that differs from what is expected, any crash or any sanitizer report stops it with
+# status 1 and leaves the input as crash-* in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 seconds=${1:-60}
@@ -24,8 +25,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DBRINDLEWICK_FUZZ=ON >/dev/null
-ninja -C "$build" fuzz_cut fuzz_records
-half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
+ninja -C "$build" fuzz_cut fuzz_records fuzz_engines
+third=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
 
 # A few seeds written here: a pretty-printed array, CR LF lines, the UTF-8 and UTF-16 marks.
 corpus="$build/fuzz-corpus"
@@ -45,8 +46,19 @@ printf '\022[\r\n  {\r\n    "k": 1\r\n  },\r\n  {"k": 2}\r\n]\r\n' >"$records/se
 printf '\202{"n":1}\n{"n":2}\n3\n"s"\n' >"$records/seed-lines"
 printf '\041\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
 
+# Both engines' seeds: the first byte picks records (high bit) or tags, the second the tag.
+engines="$build/fuzz-corpus-engines"
+mkdir -p "$engines"
+printf '\001\001[\n  {\n    "firstName": "Ann",\n    "age": 4\n  },\n  {"FirstName": "Bo"}\n]\n' \
+    >"$engines/seed-tags"
+printf '\022\000\357\273\277[\r\n"s": "\305\277",\r\n"a": 1\r\n]' >"$engines/seed-tags-mark"
+printf '\201\000[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$engines/seed-records"
+printf '\242\000{"n":1}\r\n{"n":2}\n3\n' >"$engines/seed-lines"
+
 cd "$build"
-"$build/bin/fuzz_cut" -max_total_time="$half" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_cut" -max_total_time="$third" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$corpus"
-exec "$build/bin/fuzz_records" -max_total_time="$half" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_records" -max_total_time="$third" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$records"
+exec "$build/bin/fuzz_engines" -max_total_time="$third" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$engines"
