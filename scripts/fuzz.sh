@@ -54,6 +54,8 @@ printf '\001\001[\n  {\n    "firstName": "Ann",\n    "age": 4\n  },\n  {"FirstNa
 printf '\022\000\357\273\277[\r\n"s": "\305\277",\r\n"a": 1\r\n]' >"$engines/seed-tags-mark"
 printf '\201\000[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$engines/seed-records"
 printf '\242\000{"n":1}\r\n{"n":2}\n3\n' >"$engines/seed-lines"
+# The tag "s" on a long line whose only match is the long s, which folds to it.
+printf '\000\002[\n"aaaaaaaaaaaaaaaaaaaaaaaa": 1, "\305\277": 2,\n"s": 3\n]\n' >"$engines/seed-long-s"
 
 cd "$build"
 "$build/bin/fuzz_cut" -max_total_time="$third" -max_len=4096 -timeout=10 \
