@@ -19,7 +19,8 @@ struct JsonProblem {
 class RecordEvents {
 public:
     virtual ~RecordEvents() = default;
-    // A record starts at `at`; indent holds the blanks before it when it starts its line.
+    // A record starts at `at`; indent holds the blanks before it when it starts its line and
+    // they are no more than 1,024 (else none).
     virtual void recordBegins(const char* at, std::string_view indent) = 0;
     // The record ends just before `at`. Returns false to stop the scan there.
     virtual bool recordEnds(const char* at) = 0;
