@@ -19,6 +19,11 @@ public:
     // The text's kind when the source has taken the byte-order mark off itself; nothing when
     // its bytes start with the mark, if there is one.
     virtual std::optional<TextKind> markRead() const { return std::nullopt; }
+    // Copies up to size bytes that lie `ahead` bytes past those read() has given, without
+    // taking them; 0 at the end, -1 when the source cannot look ahead (a pipe).
+    virtual std::int64_t peek(std::int64_t /*ahead*/, char* /*buffer*/, std::int64_t /*size*/) {
+        return -1;
+    }
 };
 
 // An input file read once as a stream (see InputFile): its mark is already read.
@@ -31,6 +36,9 @@ public:
     }
     std::int64_t sizeHint() const override { return m_file.size(); }
     std::optional<TextKind> markRead() const override { return m_file.kind(); }
+    std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
+        return m_file.peek(ahead, buffer, qsizetype(size));
+    }
 
 private:
     InputFile& m_file;

@@ -60,6 +60,24 @@ qsizetype InputFile::read(char* dst, qsizetype room) {
     return got;
 }
 
+qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
+    if (!m_regular)
+        return -1;
+    const qint64 inHead = m_headEnd - m_headNext;
+    if (ahead < inHead) {
+        const qsizetype n = qsizetype(std::min<qint64>(room, inHead - ahead));
+        std::memcpy(dst, m_head.data() + m_headNext + ahead, std::size_t(n));
+        return n;
+    }
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, dst, std::size_t(room), off_t(m_read + ahead - inHead));
+        if (got >= 0)
+            return qsizetype(got);
+        if (errno != EINTR)
+            failWith(errno);
+    }
+}
+
 qsizetype InputFile::readSome(char* dst, qsizetype room) {
     for (;;) {
         const ssize_t got = ::read(m_fd, dst, std::size_t(room));

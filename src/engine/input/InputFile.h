@@ -28,6 +28,9 @@ public:
     // Reads up to room bytes after the mark; 0 at the end. A regular file that ends before or
     // after the size it had when it was opened has changed while it was read: that throws.
     qsizetype read(char* dst, qsizetype room);
+    // Copies up to room bytes that lie `ahead` bytes past those read() has given, leaving them
+    // to read(); 0 at the end. Only a regular file can: -1 for anything else.
+    qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
 
 private:
     qsizetype readSome(char* dst, qsizetype room);

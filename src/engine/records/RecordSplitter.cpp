@@ -2,6 +2,7 @@
 
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
+#include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ public:
     Cutter(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
            RecordControls& controls)
         : m_input(input)
-        , m_text(input)
+        , m_ahead(input)
+        , m_text(m_ahead)
         , m_sink(&pieces)
         , m_options(options)
         , m_controls(controls)
@@ -27,6 +29,7 @@ public:
 
     RecordOutcome run(PieceSink& pieces) {
         try {
+            m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
             if (m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8)
                 m_sink = &m_wide.emplace(pieces);
@@ -165,11 +168,12 @@ private:
         }
     }
 
-    const char* lineBreak() const { return m_scanner.crLf() ? "\r\n" : "\n"; }
+    const char* lineBreak() const { return m_crLf ? "\r\n" : "\n"; }
     void writeAscii(const char* text) { m_sink->write(text, std::int64_t(std::strlen(text))); }
     void write(const char* from, const char* to) { m_sink->write(from, to - from); }
 
     ByteSource& m_input;
+    LookAheadSource m_ahead;
     RecordText m_text;
     std::optional<Utf16LeSink> m_wide;
     PieceSink* m_sink;
@@ -177,6 +181,7 @@ private:
     RecordControls& m_controls;
     RecordScanner m_scanner;
     RecordOutcome m_outcome;
+    bool m_crLf = false;                // the input's first line break is CR LF
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
     bool m_open = false;
     std::int64_t m_inPiece = 0;
