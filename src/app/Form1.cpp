@@ -93,8 +93,14 @@ void Form1::Form_Load() {
     // The examples are recorded on the first start, and again only once every recorded one is
     // gone. The window is not shown yet, so the scrambling has nothing to keep live and does
     // not yield.
-    procedure.run(110,
-                  [&] { RecordSampleFilesIfUnrecorded(m_store, SamplesFolder(m_dataFolders)); });
+    // Read-only examples (an installed package) are copied to the user's data folder first:
+    // their pieces are written beside them.
+    m_samplesFolder = SamplesFolder(m_dataFolders);
+    procedure.run(110, [&] {
+        m_samplesFolder =
+            WritableSamplesFolder(m_samplesFolder, UserDataFolder() + QStringLiteral("/Samples"));
+        RecordSampleFilesIfUnrecorded(m_store, m_samplesFolder);
+    });
     procedure.run(132, [&] { m_list->setupColumn(); });
     procedure.run(134, [&] { m_list->setupColumnWidth(); });
     restoreChoices(procedure);
@@ -228,7 +234,7 @@ void Form1::PushButton1_Click() {
         }
         // Asked also when nothing was added; not once the window has been closed meanwhile.
         if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
-            m_dialogs.openFolder(SamplesFolder(m_dataFolders));
+            m_dialogs.openFolder(m_samplesFolder);
     });
     procedure.run(102, [&] { m_text2->setText(kSampleTag); });
 }

@@ -116,9 +116,11 @@ private:
     SettingsStore& m_store;
     QString m_programFolder;
     QStringList m_dataFolders;
+    QString m_samplesFolder; // the examples recorded and opened: copies when read-only
     SplitRun m_run;
     WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;
+    bool m_stopAsked = false;      // during the current run
     bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
 
     FileListView* m_list = nullptr;
