@@ -331,7 +331,20 @@ void Form1::PushButton9_Click() {
 }
 
 void Form1::PushButton10_Click() {
+    // A second start during a run is refused, and must leave the running one's stop alone.
+    if (m_run.isSplitting())
+        return;
+    m_stopAsked = false;
     m_run.start();
+    // The run resets the bar either way; only the caption tells a stopped run from a finished
+    // one, which ends with "Done".
+    if (m_stopAsked)
+        setProgressCaption(kStoppedCaption);
+}
+
+void Form1::requestStop() {
+    m_stopAsked = true;
+    m_run.requestStop();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -341,7 +354,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // open piece with its closing lines, and the run returns without "Done". The application's
     // event loop, told to quit when its last window closed, then ends the program.
     if (m_run.isSplitting())
-        m_run.requestStop();
+        requestStop();
     // A folder scan in progress runs out at once (see WindowScan).
     m_scan.setClosing(true);
     event->accept();
@@ -351,7 +364,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
     // Esc stops a split the way closing the window does (the open piece is closed, no "Done"),
     // and the window stays open. Keys the focused control does not use arrive here.
     if (event->key() == Qt::Key_Escape && m_run.isSplitting()) {
-        m_run.requestStop();
+        requestStop();
         event->accept();
         return;
     }
