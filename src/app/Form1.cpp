@@ -92,9 +92,8 @@ void Form1::Form_Load() {
         });
     // The examples are recorded on the first start, and again only once every recorded one is
     // gone. The window is not shown yet, so the scrambling has nothing to keep live and does
-    // not yield.
-    // Read-only examples (an installed package) are copied to the user's data folder first:
-    // their pieces are written beside them.
+    // not yield. Read-only examples (an installed package) are copied to the user's data folder
+    // first and the copies recorded: the pieces of an example are written beside it.
     m_samplesFolder = SamplesFolder(m_dataFolders);
     procedure.run(110, [&] {
         m_samplesFolder =
