@@ -4,6 +4,7 @@
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 
+#include <QProgressBar>
 #include <QTimer>
 #include <functional>
 
@@ -184,6 +185,10 @@ private Q_SLOTS:
         QVERIFY(!f.form->isSplitting());
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.dialogs.reports.isEmpty());
+        // The caption says why there is no "Done".
+        auto* progress = f.control<QProgressBar>("ProgressBar1");
+        QCOMPARE(progress->text(), QStringLiteral("Stopped"));
+        QCOMPARE(progress->value(), 0);
         const QStringList pieces = f.files(QStringLiteral("out"));
         QVERIFY(!pieces.isEmpty());
         QVERIFY(pieces.size() < 10000);
@@ -196,6 +201,7 @@ private Q_SLOTS:
         f.list().appendRow(f.path(QStringLiteral("in/a.json")));
         f.button("PushButton10")->click();
         QCOMPARE(f.dialogs.messages, QStringList{kDone});
+        QCOMPARE(progress->text(), QStringLiteral("Progress Bar"));
     }
 };
 
