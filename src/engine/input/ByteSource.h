@@ -19,6 +19,8 @@ public:
     // The text's kind when the source has taken the byte-order mark off itself; nothing when
     // its bytes start with the mark, if there is one.
     virtual std::optional<TextKind> markRead() const { return std::nullopt; }
+    // How many reads so far had to wait for their bytes (see InputFile::waits).
+    virtual std::int64_t waits() const { return 0; }
 };
 
 // An input file read once as a stream (see InputFile): its mark is already read.
@@ -31,6 +33,7 @@ public:
     }
     std::int64_t sizeHint() const override { return m_file.size(); }
     std::optional<TextKind> markRead() const override { return m_file.kind(); }
+    std::int64_t waits() const override { return m_file.waits(); }
 
 private:
     InputFile& m_file;
