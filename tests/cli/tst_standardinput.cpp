@@ -94,6 +94,31 @@ private Q_SLOTS:
                  QByteArray("{\"id\":2}\n"));
     }
 
+    // Standard input that root opened, handed to a run as another user (as `sudo -u` with a
+    // redirection does): read through the descriptor, where opening it again is refused.
+    void standardInputOpenedForAnotherUser() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand a file to another user");
+        const QString input = m_dir->filePath(QStringLiteral("people.json"));
+        QVERIFY(QFile::setPermissions(input, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // The other user writes its pieces here.
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7777)));
+        const QByteArray path = QFile::encodeName(input);
+        const Run run = runSplit(args({"-t", "firstName", "-"}), m_dir->path(), [&](QProcess& p) {
+            p.setChildProcessModifier([path] {
+                const int fd = ::open(path.constData(), O_RDONLY);
+                if (fd < 0 || ::dup2(fd, STDIN_FILENO) != STDIN_FILENO || ::setgid(65534) != 0 ||
+                    ::setuid(65534) != 0)
+                    ::_exit(99);
+                ::close(fd);
+            });
+        });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("stdin_split3.json"))),
+                 kPeoplePieces.at(2));
+    }
+
     // The names of an open descriptor are standard input for naming: pieces in the current
     // folder, named "stdin" or by --name, never beside the name in /dev or /proc.
     void descriptorNamesAreStandardInput_data() {
