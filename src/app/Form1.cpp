@@ -4,6 +4,7 @@
 #include "app/ChoiceValues.h"
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
+#include "app/SettingsReport.h"
 #include "core/DataFolders.h"
 #include "core/PathFunctions.h"
 #include "core/SettingsStore.h"
@@ -103,6 +104,9 @@ void Form1::Form_Load() {
     procedure.run(132, [&] { m_list->setupColumn(); });
     procedure.run(134, [&] { m_list->setupColumnWidth(); });
     restoreChoices(procedure);
+    // Said once, at start: the window then runs on its defaults without the file.
+    if (const std::optional<SettingsFileProblem>& problem = m_store.problem())
+        m_dialogs.message(UnkeptChoicesText(*problem));
 }
 
 void Form1::ApplySkin() {

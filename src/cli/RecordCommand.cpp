@@ -5,6 +5,7 @@
 #include "engine/records/RecordSplitter.h"
 
 #include <optional>
+#include <unistd.h>
 
 namespace bw {
 
@@ -55,8 +56,14 @@ QString Message(const QString& path, const QString& enginePath, const RecordOutc
 CutOutcome SplitCommand::cutRecords(const Settings& settings, const Input& input,
                                     const QString& label, RunFiles& run) {
     std::optional<InputFile> file;
+    const StopCheck stop = [this] { return stopRequested(); };
     try {
-        file.emplace(input.enginePath);
+        if (input.standardInput)
+            file.emplace(STDIN_FILENO, input.enginePath, stop);
+        else
+            file.emplace(input.enginePath, stop);
+    } catch (const InputStopped&) {
+        return CutOutcome{0, false, true};
     } catch (const Failure& failure) {
         m_console.error(input.path + QStringLiteral(": ") +
                         WithoutPath(failure.description(), input.enginePath));

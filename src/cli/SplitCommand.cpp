@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace bw {
@@ -25,8 +27,16 @@ constexpr int kReadStatement = 132;
 constexpr int kFirstWriteStatement = 148;
 constexpr int kLastWriteStatement = 184;
 
-// The engine reads standard input through its name in the file system.
+// Standard input is read from its descriptor; this name of it only tells the run which file
+// it is, so that no piece replaces it.
 const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
+
+// Names of an open descriptor, such as `<(command)` gives: they name no folder for the pieces.
+bool NamesADescriptor(const QString& path) {
+    static const QRegularExpression descriptor(
+        QStringLiteral("^/(dev/stdin|dev/fd/[0-9]+|proc/self/fd/[0-9]+)$"));
+    return descriptor.match(path).hasMatch();
+}
 
 // The folder and base name of an input's pieces: in --out when given, else beside the input
 // (standard input: the current folder). A bare name leaves them in the current folder.
@@ -110,6 +120,7 @@ public:
         m_failed = true;
         m_command.m_console.error(message(statement, description));
     }
+    bool stopWhileWaiting() override { return m_command.stopRequested(); }
 
     bool anyFailure() const { return m_failed; }
     QString pieceFolder() const { return PieceFolder(m_base); }
@@ -205,13 +216,13 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             files = {path};
         } else {
             m_scanning = path;
+            m_scanReports.clear();
             // A wildcard cannot name three extensions: record mode lists every file and keeps
             // those it reads, in the scan's order.
             const QString& pattern = line.records ? kEveryFilePattern : kJsonPattern;
             files = CollectTreeFiles(path, pattern, services, [&](const Failure& f) {
                 settings.inputsIncomplete = true;
-                m_console.error(path + QStringLiteral(": some folders could not be listed: ") +
-                                f.description());
+                scanError(QStringLiteral("some folders could not be listed: ") + f.description());
             });
             if (line.records)
                 files.removeIf([](const QString& file) {
@@ -222,9 +233,12 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
         if (files.size() > 1) // a folder's files, added in one go
             settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {
-            const QString name = line.name.value_or(RemoveExtension(GetFileName(file)));
-            settings.inputs << Input{file, file,
-                                     PieceBase(line.outFolder, GetFolderPath(file), name), false};
+            // Standard input by another name: its pieces go where those of "-" go.
+            const bool descriptor = NamesADescriptor(file);
+            const QString name = line.name.value_or(
+                descriptor ? kStandardInputName : RemoveExtension(GetFileName(file)));
+            const QString folder = descriptor ? QString() : GetFolderPath(file);
+            settings.inputs << Input{file, file, PieceBase(line.outFolder, folder, name), false};
         }
     }
 }
@@ -255,9 +269,13 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     Controls controls(*this, settings, input, label);
-    const CutOutcome outcome = settings.records
-                                   ? cutRecords(settings, input, label, run)
-                                   : CutFile(input.enginePath, settings.x, controls, run);
+    CutOutcome outcome;
+    if (settings.records)
+        outcome = cutRecords(settings, input, label, run);
+    else if (input.standardInput)
+        outcome = CutOpenFile(STDIN_FILENO, input.enginePath, settings.x, controls, run);
+    else
+        outcome = CutFile(input.enginePath, settings.x, controls, run);
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();
@@ -273,7 +291,15 @@ bool SplitCommand::stopRequested() const {
 // Only the folder scan reports through here. Its report is the window's box text; the tool
 // keeps the description, the first line, and names the folder argument being scanned.
 void SplitCommand::showErrorReport(const QString& message, const QString& /*title*/) {
-    const QString description = message.section(QStringLiteral("\r\n"), 0, 0);
+    scanError(message.section(QStringLiteral("\r\n"), 0, 0));
+}
+
+// A tree too deep for its paths fails the same way in every folder below the limit: each
+// reason is told once per folder argument.
+void SplitCommand::scanError(const QString& description) {
+    if (m_scanReports.contains(description))
+        return;
+    m_scanReports.insert(description);
     m_console.error(m_scanning + QStringLiteral(": ") + description);
 }
 

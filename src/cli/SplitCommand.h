@@ -7,6 +7,7 @@
 #include "engine/tags/TagSplitter.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -59,9 +60,11 @@ private:
                           RunFiles& run);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
+    void scanError(const QString& description);
 
     Console m_console;
-    QString m_scanning; // the folder argument being scanned, named in the scan's reports
+    QString m_scanning;          // the folder argument being scanned, named in the scan's reports
+    QSet<QString> m_scanReports; // what was said about it so far
 };
 
 // The reason alone: the engine's descriptions may end by naming the file, which the tool's

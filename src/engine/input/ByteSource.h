@@ -24,6 +24,8 @@ public:
     virtual std::int64_t peek(std::int64_t /*ahead*/, char* /*buffer*/, std::int64_t /*size*/) {
         return -1;
     }
+    // How many reads so far had to wait for their bytes (see InputFile::waits).
+    virtual std::int64_t waits() const { return 0; }
 };
 
 // An input file read once as a stream (see InputFile): its mark is already read.
@@ -39,6 +41,7 @@ public:
     std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
         return m_file.peek(ahead, buffer, qsizetype(size));
     }
+    std::int64_t waits() const override { return m_file.waits(); }
 
 private:
     InputFile& m_file;

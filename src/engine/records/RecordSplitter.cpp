@@ -34,6 +34,8 @@ public:
             if (m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8)
                 m_sink = &m_wide.emplace(pieces);
             cut();
+        } catch (const InputStopped&) {
+            stopWhileWaiting();
         } catch (const JsonProblem& problem) {
             m_outcome.problem = problem.line > 0 ? RecordOutcome::Problem::Malformed
                                                  : RecordOutcome::Problem::Shape;
@@ -76,16 +78,38 @@ private:
                 m_outcome.stopped = true;
                 return;
             }
-            if (!m_stopping && m_text.bytesRead() - m_yieldedAt >= kYieldEvery)
+            // A read that waited means the input trickles in: the controls get their turn now,
+            // so a stop ends the run at the end of this record.
+            if (!m_stopping &&
+                (m_text.bytesRead() - m_yieldedAt >= kYieldEvery || m_input.waits() != m_waitsSeen))
                 yield();
         }
         m_scanner.finish();
         closePiece();
     }
 
+    // A stop came while the input kept the run waiting: a piece of whole records is closed, one
+    // holding the start of a record that may never end is removed.
+    void stopWhileWaiting() {
+        m_outcome.stopped = true;
+        if (m_scanner.inRecord()) {
+            abandonPiece();
+            return;
+        }
+        try {
+            closePiece();
+        } catch (const PieceFailure& failure) {
+            m_outcome.problem = RecordOutcome::Problem::Write;
+            m_outcome.piecePath = failure.path();
+            m_outcome.reason = failure.description();
+            abandonPiece();
+        }
+    }
+
     // Gives the controls their turn; a stop asked for there sets m_stopping.
     void yield() {
         m_yieldedAt = m_text.bytesRead();
+        m_waitsSeen = m_input.waits();
         const std::int64_t size = m_input.sizeHint();
         const double fraction =
             size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
@@ -188,6 +212,7 @@ private:
     bool m_stopping = false;
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;
+    std::int64_t m_waitsSeen = 0;
 };
 
 } // namespace

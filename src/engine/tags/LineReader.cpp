@@ -27,9 +27,12 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
     }
 }
 
-[[noreturn]] void failSpill(const QString& what) {
-    throw Failure(FileFailure(SystemErrorText(errno),
-                              QStringLiteral("the temporary file for a long line in ") + what));
+// error is taken before anything else runs: looking up the temporary folder's name may
+// change errno, which then told a wrong reason.
+[[noreturn]] void failSpill(int error) {
+    throw SpillFailure(
+        FileFailure(SystemErrorText(error),
+                    QStringLiteral("the temporary file for a long line in ") + QDir::tempPath()));
 }
 
 } // namespace
@@ -49,7 +52,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
         QByteArray name = PathBytes(QDir::tempPath()) + "/brindlewick-line-XXXXXX";
         m_fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (m_fd < 0)
-            failSpill(QDir::tempPath());
+            failSpill(errno);
         ::unlink(name.constData());
     }
     const char* at = static_cast<const char*>(data);
@@ -58,7 +61,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failSpill(QDir::tempPath());
+            failSpill(n == 0 ? ENOSPC : errno); // a write of nothing: no room left
         at += n;
         bytes -= n;
         m_size += n;
@@ -67,7 +70,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
 
 void SpillFile::clear() {
     if (m_fd >= 0 && m_size > 0 && ::ftruncate(m_fd, 0) != 0)
-        failSpill(QDir::tempPath());
+        failSpill(errno);
     m_size = 0;
 }
 
@@ -79,7 +82,7 @@ void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failSpill(QDir::tempPath());
+            failSpill(n == 0 ? EIO : errno); // the file ended before its size: it was cut
         f(QByteArrayView(part.get(), n));
         at += n;
     }

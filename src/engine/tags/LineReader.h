@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErrorReport.h"
 #include "engine/input/Ascii.h"
 #include "engine/input/Buffers.h"
 #include "engine/input/InputFile.h"
@@ -25,6 +26,13 @@ QString describeFileError(const QFile& file);
 
 // Thrown out of a reader when its read hook asked to stop in the middle of a long line.
 struct ReadingStopped {};
+
+// The temporary file for a long line could not be written or read back: the line cannot be
+// given whole, so no piece may be closed as if it had it.
+class SpillFailure final : public Failure {
+public:
+    using Failure::Failure;
+};
 
 // An unnamed temporary file that holds the head of a line too long for memory.
 class SpillFile final {
@@ -256,6 +264,7 @@ public:
     int markLength() const { return m_input.kind().markLength(); }
     qint64 fileSize() const { return m_input.size(); }
     qint64 bytesRead() const { return m_input.bytesRead(); }
+    qint64 waits() const { return m_input.waits(); }
 
 protected:
     qsizetype fill(char* dst, qsizetype room) override { return m_input.read(dst, room); }
@@ -271,6 +280,7 @@ public:
     qint64 bytesConsumed() const;
     qint64 fileSize() const { return m_input.size(); }
     qint64 bytesRead() const { return m_input.bytesRead(); }
+    qint64 waits() const { return m_input.waits(); }
 
 protected:
     qsizetype fill(char16_t* dst, qsizetype room) override;

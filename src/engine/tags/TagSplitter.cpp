@@ -42,8 +42,15 @@ public:
             cutPieces();
         } catch (const ReadingStopped&) {
             closeAfterStop();
+        } catch (const InputStopped&) {
+            m_outcome.stopped = true;
+            closeAfterStop();
         } catch (const PieceWriteFailure& failure) {
             fail(failure.statement(), failure.description());
+        } catch (const SpillFailure& failure) {
+            // A line that could not be held whole: the piece would silently lack it.
+            m_writer.abandon();
+            fail(132, failure.description());
         } catch (const Failure& failure) {
             // The input stopped reading part-way: close what was begun, then report.
             closeQuietly();
@@ -150,8 +157,10 @@ private:
     }
     bool matches(QStringView line) const { return m_matcher.matches(line); }
 
+    // A read that had to wait means the input trickles in: the controls get their turn at the
+    // next line, so a stop is not held up by megabytes that may take hours to come.
     bool keepGoing() {
-        if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery)
+        if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery && m_reader.waits() == m_waitsSeen)
             return true;
         return yieldToControls(m_reader.bytesConsumed());
     }
@@ -160,6 +169,7 @@ private:
     // position: the input bytes dealt with, for the share of the file shown.
     bool yieldToControls(qint64 position) {
         m_yieldedAt = m_reader.bytesConsumed();
+        m_waitsSeen = m_reader.waits();
         const qint64 size = m_reader.fileSize();
         const double fraction =
             size > 0 ? std::clamp(double(position) / double(size), 0.0, 1.0) : 0.0;
@@ -205,6 +215,7 @@ private:
     SplitControls& m_controls;
     CutOutcome m_outcome;
     qint64 m_yieldedAt = 0;
+    qint64 m_waitsSeen = 0;
 };
 
 template <typename Reader>
@@ -221,15 +232,21 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
     return CutFile(inputPath, x, controls, run);
 }
 
-CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
-                   RunFiles& run) {
+namespace {
+
+// Opens the input (open makes it), then cuts it with the reader its text needs.
+template <typename Open>
+CutOutcome cutOpened(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                     RunFiles& run, Open&& open) {
     if (x < 1) { // the checks never let this through; write nothing rather than loop
         controls.failed(116, QStringLiteral("x must be a whole number from 1 to 2147483647."));
         return CutOutcome{0, true, false};
     }
     std::optional<InputFile> input;
     try {
-        input.emplace(inputPath);
+        open(input, [&controls] { return controls.stopWhileWaiting(); });
+    } catch (const InputStopped&) {
+        return CutOutcome{0, false, true};
     } catch (const Failure& failure) {
         controls.failed(132, failure.description());
         return CutOutcome{0, true, false};
@@ -238,6 +255,22 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
     if (input->kind().isUnicodeText())
         return cutWith<UnicodeLineReader>(*input, source, x, controls);
     return cutWith<ByteLineReader>(*input, source, x, controls);
+}
+
+} // namespace
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
+    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
+        input.emplace(inputPath, std::move(stop));
+    });
+}
+
+CutOutcome CutOpenFile(int descriptor, const QString& inputPath, std::int64_t x,
+                       SplitControls& controls, RunFiles& run) {
+    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
+        input.emplace(descriptor, inputPath, std::move(stop));
+    });
 }
 
 } // namespace bw

@@ -25,6 +25,9 @@ public:
     virtual bool yield(double fractionOfFile) = 0;
     // A statement that failed, with its number: 132 reading the input, 148 to 184 writing.
     virtual void failed(int statement, const QString& description) = 0;
+    // Asked while the input keeps the run waiting (see StopCheck). True stops the run there, as
+    // yield() answering false does between lines.
+    virtual bool stopWhileWaiting() { return false; }
 };
 
 struct CutOutcome {
@@ -39,5 +42,9 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
                    RunFiles& run);
 // The same as a run of its own.
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls);
+// The same for an input that is already open (standard input), read from where it stands and
+// left open; inputPath names it (see RunFiles).
+CutOutcome CutOpenFile(int descriptor, const QString& inputPath, std::int64_t x,
+                       SplitControls& controls, RunFiles& run);
 
 } // namespace bw
