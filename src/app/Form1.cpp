@@ -271,16 +271,18 @@ void Form1::PushButton8_Click() {
     for (const QString& row : std::as_const(rows))
         procedure.run(140, [&] { m_list->appendRow(row); });
     procedure.run(144, [&] { m_pointer->releaseBusy(); });
+    m_scan.reportProblems(ApplicationTitle(kProductName));
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
     // A dropped folder is scanned; during a split the drop is refused (see PushButton1_Click).
     if (m_run.isSplitting())
         return;
-    // No busy pointer and no report of its own: the folder scan reports what it reports, and a
-    // folder whose files cannot be listed adds nothing.
+    // No busy pointer and no report of its own: the folder scan reports what it reports, and
+    // what it leaves out (a folder that cannot be listed included) is shown in one box.
     AddDroppedPaths(
         paths, [this](const QString& path) { m_list->appendRow(path); }, scanServices());
+    m_scan.reportProblems(ApplicationTitle(kProductName));
 }
 
 void Form1::PushButton2_Click() {

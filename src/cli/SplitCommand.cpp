@@ -199,11 +199,58 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     return std::nullopt;
 }
 
-// Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
-// "Add All JSON File(s) In Folder" (record mode takes JSON Lines files too); "-" is standard
+namespace {
+
+// A scan's problem in a terminal's words: "PATH: what was left out: why".
+QString ScanProblemText(const ScanProblem& problem) {
+    switch (problem.kind) {
+    case ScanProblem::Kind::UnreadableFolder:
+        return problem.path + QStringLiteral(": folder left out: ") +
+               SystemErrorText(problem.osError);
+    case ScanProblem::Kind::UnreadableFile:
+        return problem.path + QStringLiteral(": file left out: ") +
+               SystemErrorText(problem.osError);
+    case ScanProblem::Kind::NotAFile:
+        break;
+    }
+    return problem.path + QStringLiteral(": left out: not a regular file");
+}
+
+} // namespace
+
+// The files a folder argument stands for: every JSON file of its tree, scanned like "Add All
+// JSON File(s) In Folder" (record mode takes JSON Lines files too). What the scan leaves out is
+// reported, one line each, and fails the run.
+QStringList SplitCommand::folderFiles(const QString& folder, bool records, Settings& settings) {
+    // A wildcard cannot name three extensions: record mode lists every file and keeps those it
+    // reads, in the scan's order, and reports only what it would have read.
+    const auto wanted = [records](const QString& path) {
+        return MatchesPattern(GetFileName(path), kJsonPattern) ||
+               (records && IsJsonLinesName(path));
+    };
+    const ScanServices services{RealFileSystem(),
+                                *this,
+                                QCoreApplication::applicationName(),
+                                {},
+                                [&](const ScanProblem& problem) {
+                                    if (problem.kind != ScanProblem::Kind::UnreadableFolder &&
+                                        !wanted(problem.path))
+                                        return;
+                                    settings.inputsIncomplete = true;
+                                    m_console.error(ScanProblemText(problem));
+                                }};
+    m_scanning = folder;
+    m_scanReports.clear();
+    QStringList files =
+        CollectTreeFiles(folder, records ? kEveryFilePattern : kJsonPattern, services);
+    if (records)
+        files.removeIf([&](const QString& file) { return !wanted(file); });
+    return files;
+}
+
+// Each PATH in order: a file as it is; a folder gives its files (folderFiles); "-" is standard
 // input.
 void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
-    const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
     QStringList files;
     for (const QString& path : line.paths) {
         if (path == kStandardInput) {
@@ -212,24 +259,8 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        if (!IsFolder(path)) {
-            files = {path};
-        } else {
-            m_scanning = path;
-            m_scanReports.clear();
-            // A wildcard cannot name three extensions: record mode lists every file and keeps
-            // those it reads, in the scan's order.
-            const QString& pattern = line.records ? kEveryFilePattern : kJsonPattern;
-            files = CollectTreeFiles(path, pattern, services, [&](const Failure& f) {
-                settings.inputsIncomplete = true;
-                scanError(QStringLiteral("some folders could not be listed: ") + f.description());
-            });
-            if (line.records)
-                files.removeIf([](const QString& file) {
-                    return !MatchesPattern(GetFileName(file), kJsonPattern) &&
-                           !IsJsonLinesName(file);
-                });
-        }
+        files = IsFolder(path) ? folderFiles(path, line.records.has_value(), settings)
+                               : QStringList{path};
         if (files.size() > 1) // a folder's files, added in one go
             settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {

@@ -48,11 +48,12 @@ private:
         std::optional<std::int64_t> records; // record mode: records a piece
         bool quiet = false;
         QList<Input> inputs;
-        bool inputsIncomplete = false; // a folder's files could not all be listed
+        bool inputsIncomplete = false; // a folder scan left something out
     };
 
     std::optional<int> prepare(const CommandLine& line, Settings& settings);
     void collectInputs(const CommandLine& line, Settings& settings);
+    QStringList folderFiles(const QString& folder, bool records, Settings& settings);
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
                   RunFiles& run);
