@@ -1,6 +1,7 @@
 #include "engine/pieces/PieceFile.h"
 
 #include "core/PathFunctions.h"
+#include "engine/pieces/FolderLock.h"
 
 #include <QRandomGenerator>
 #include <atomic>
@@ -85,6 +86,9 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     const QString& path = name.path;
     if (const std::optional<QString> why = source.run.seriesRefusal(name, source))
         throw PieceRefused(FileFailure(refusedText(*why, source), path));
+    if (const std::optional<QString> why = source.run.lockFolderOf(path, m_lock))
+        throw PieceRefused(FileFailure(
+            *why + QStringLiteral("; the rest of %1 is not split").arg(source.inputPath), path));
     m_file = PathBytes(path);
     m_replaces = earlierFileAt(m_file, path, source);
     m_hidden.clear();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace bw {
 
@@ -24,7 +25,8 @@ public:
 // - what stands at the name is looked at when the piece is opened, before a byte is written:
 //   a symbolic link, anything that is not a regular file (a FIFO, a device, a folder), and a
 //   file of the run (an input, or a piece it wrote) are refused and left untouched;
-// - the piece gets the input's permission bits (the umask applies).
+// - the piece gets the input's permission bits (the umask applies);
+// - no other run writes pieces into the folder meanwhile (see RunFiles::lockFolderOf).
 // A piece that is not completed is removed, with any hidden name it had.
 // Pieces are not forced to the disk one by one (fsync): that would cost far more than the
 // writing, and a kill needs only the rename; after a power loss, pieces written in the last
@@ -72,6 +74,7 @@ private:
     QByteArray m_file;           // the piece's name as bytes
     QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file
     QByteArray m_withoutUnnamed; // a folder whose file system has no unnamed files
+    std::shared_ptr<FolderLock> m_lock;
 };
 
 // Whether pieces may be written as unnamed files where the system has them (the default).
