@@ -23,11 +23,12 @@ QString refusedText(const QString& why, const PieceSource& source) {
 }
 
 std::atomic<bool> g_unnamedAllowed{true};
+std::atomic<bool> g_linkByDescriptor{true};
 
 constexpr int kHiddenNameAttempts = 100;
 
-// An unnamed file is given a name through its descriptor's entry in /proc (linkat with
-// AT_EMPTY_PATH would need a privilege); without /proc there is no way to name it.
+// Without /proc an unnamed file may have no way to a name (see linkUnnamed()), so it is used
+// only with /proc.
 bool UnnamedFilesCanBeLinked() {
     static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
     return procMounted && g_unnamedAllowed;
@@ -201,10 +202,21 @@ int PieceFile::nameUnnamed() {
     return ::rename(m_hidden.constData(), m_file.constData()) == 0 ? 0 : errno;
 }
 
+// By the descriptor itself where the kernel lets its creator do that (AT_EMPTY_PATH; without a
+// privilege only on newer kernels), else through its entry in /proc, which costs a lookup more.
 int PieceFile::linkUnnamed(const QByteArray& to) const {
+    if (g_linkByDescriptor) {
+        if (::linkat(m_fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return -1;
+    }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
-    return ::linkat(AT_FDCWD, self, AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+    const int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+    if (linked == 0)
+        g_linkByDescriptor = false; // refused above, so not allowed here
+    return linked;
 }
 
 // The hidden name is the run's own (made with O_EXCL from a random part), so it is removed
