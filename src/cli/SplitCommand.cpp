@@ -280,6 +280,14 @@ int SplitCommand::splitAll(const Settings& settings) {
     RunFiles run;
     for (const Input& input : settings.inputs)
         run.addInput(input.enginePath);
+    // Another run writing into a piece folder is waited for, not refused: runs started side by
+    // side into one folder then all finish; a stop signal ends the wait.
+    run.setFolderWait([this](const QString& folder, bool first) {
+        if (first)
+            m_console.error(folder + QStringLiteral(": waiting for another run writing pieces "
+                                                    "into this folder"));
+        return !stopRequested();
+    });
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
         if (!splitOne(settings, settings.inputs.at(i), i + 1, total, run))
