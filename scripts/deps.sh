@@ -3,8 +3,9 @@
 # Safe to run again: it does nothing once everything is there.
 set -euo pipefail
 
-# groff-base checks the manual page; locales holds the locale sources a CLI test builds de_DE from;
-# desktop-file-utils and appstream validate the desktop entry and metainfo; dpkg-dev (with
+# fonts-liberation gives Liberation Sans, with the metrics of the Arial the window is laid out
+# for; groff-base checks the manual page; locales holds the locale sources a CLI test builds
+# de_DE from; desktop-file-utils and appstream validate the desktop entry and metainfo; dpkg-dev (with
 # dpkg-shlibdeps), fakeroot, file and lintian build and check the Debian package.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-liberation xvfb xauth time ccache groff-base locales

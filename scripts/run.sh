@@ -10,8 +10,9 @@ cmake --build --preset default --target brindlewick brindlewick-split
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
 There is no display here, so the window cannot open.
-The splitter also runs without a window, for example:
-    build/bin/brindlewick-split --tag firstName people.json
+The splitter also runs without a window, for example (from the repository's folder; the
+pieces go into a new temporary folder, which it names):
+    build/bin/brindlewick-split --tag firstName --out "$(mktemp -d)" samples/people.json
 (build/bin/brindlewick-split --help lists its options.)
 MSG
     exit 1

@@ -10,6 +10,11 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bw::test {
 
@@ -80,5 +85,48 @@ inline QByteArray peoplePiece(int first, int last) {
 // The three pieces of the example when every tag line starts one.
 inline const QList<QByteArray> kPeoplePieces = {peoplePiece(2, 8), peoplePiece(9, 15),
                                                 peoplePiece(16, 21)};
+
+// Removes a file or a whole folder tree given by its bytes. Names need not be UTF-8 (QDir cannot
+// remove those) and folders may be closed or read-only: each folder is opened to its owner
+// before its entries go, which works for any user who owns the tree. True when nothing is left.
+inline bool removeTree(const QByteArray& path) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(path.constData()) == 0;
+    ::chmod(path.constData(), S_IRWXU);
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    for (const QByteArray& name : std::as_const(names))
+        removeTree(path + '/' + name);
+    return ::rmdir(path.constData()) == 0;
+}
+
+// A temporary folder that is removed whole at the end, whatever its tree holds (removeTree).
+class TemporaryTree final {
+public:
+    TemporaryTree() { m_dir.setAutoRemove(false); }
+    ~TemporaryTree() {
+        if (m_dir.isValid())
+            removeTree(QFile::encodeName(m_dir.path()));
+    }
+    TemporaryTree(const TemporaryTree&) = delete;
+    TemporaryTree& operator=(const TemporaryTree&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace bw::test

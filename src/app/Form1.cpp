@@ -4,6 +4,7 @@
 #include "app/ChoiceValues.h"
 #include "app/HelpTexts.h"
 #include "app/SampleFiles.h"
+#include "app/SettingsReport.h"
 #include "core/DataFolders.h"
 #include "core/PathFunctions.h"
 #include "core/SettingsStore.h"
@@ -92,12 +93,20 @@ void Form1::Form_Load() {
         });
     // The examples are recorded on the first start, and again only once every recorded one is
     // gone. The window is not shown yet, so the scrambling has nothing to keep live and does
-    // not yield.
-    procedure.run(110,
-                  [&] { RecordSampleFilesIfUnrecorded(m_store, SamplesFolder(m_dataFolders)); });
+    // not yield. Read-only examples (an installed package) are copied to the user's data folder
+    // first and the copies recorded: the pieces of an example are written beside it.
+    m_samplesFolder = SamplesFolder(m_dataFolders);
+    procedure.run(110, [&] {
+        m_samplesFolder =
+            WritableSamplesFolder(m_samplesFolder, UserDataFolder() + QStringLiteral("/Samples"));
+        RecordSampleFilesIfUnrecorded(m_store, m_samplesFolder);
+    });
     procedure.run(132, [&] { m_list->setupColumn(); });
     procedure.run(134, [&] { m_list->setupColumnWidth(); });
     restoreChoices(procedure);
+    // Said once, at start: the window then runs on its defaults without the file.
+    if (const std::optional<SettingsFileProblem>& problem = m_store.problem())
+        m_dialogs.message(UnkeptChoicesText(*problem));
 }
 
 void Form1::ApplySkin() {
@@ -228,7 +237,7 @@ void Form1::PushButton1_Click() {
         }
         // Asked also when nothing was added; not once the window has been closed meanwhile.
         if (!m_scan.closing() && m_dialogs.question(kOpenSamplesQuestion))
-            m_dialogs.openFolder(SamplesFolder(m_dataFolders));
+            m_dialogs.openFolder(m_samplesFolder);
     });
     procedure.run(102, [&] { m_text2->setText(kSampleTag); });
 }
@@ -262,16 +271,18 @@ void Form1::PushButton8_Click() {
     for (const QString& row : std::as_const(rows))
         procedure.run(140, [&] { m_list->appendRow(row); });
     procedure.run(144, [&] { m_pointer->releaseBusy(); });
+    m_scan.reportProblems(ApplicationTitle(kProductName));
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
     // A dropped folder is scanned; during a split the drop is refused (see PushButton1_Click).
     if (m_run.isSplitting())
         return;
-    // No busy pointer and no report of its own: the folder scan reports what it reports, and a
-    // folder whose files cannot be listed adds nothing.
+    // No busy pointer and no report of its own: the folder scan reports what it reports, and
+    // what it leaves out (a folder that cannot be listed included) is shown in one box.
     AddDroppedPaths(
         paths, [this](const QString& path) { m_list->appendRow(path); }, scanServices());
+    m_scan.reportProblems(ApplicationTitle(kProductName));
 }
 
 void Form1::PushButton2_Click() {
@@ -325,7 +336,20 @@ void Form1::PushButton9_Click() {
 }
 
 void Form1::PushButton10_Click() {
+    // A second start during a run is refused, and must leave the running one's stop alone.
+    if (m_run.isSplitting())
+        return;
+    m_stopAsked = false;
     m_run.start();
+    // The run resets the bar either way; only the caption tells a stopped run from a finished
+    // one, which ends with "Done".
+    if (m_stopAsked)
+        setProgressCaption(kStoppedCaption);
+}
+
+void Form1::requestStop() {
+    m_stopAsked = true;
+    m_run.requestStop();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -335,7 +359,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // open piece with its closing lines, and the run returns without "Done". The application's
     // event loop, told to quit when its last window closed, then ends the program.
     if (m_run.isSplitting())
-        m_run.requestStop();
+        requestStop();
     // A folder scan in progress runs out at once (see WindowScan).
     m_scan.setClosing(true);
     event->accept();
@@ -345,7 +369,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
     // Esc stops a split the way closing the window does (the open piece is closed, no "Done"),
     // and the window stays open. Keys the focused control does not use arrive here.
     if (event->key() == Qt::Key_Escape && m_run.isSplitting()) {
-        m_run.requestStop();
+        requestStop();
         event->accept();
         return;
     }

@@ -52,6 +52,9 @@ public:
     Form1(Dialogs& dialogs, SettingsStore& store, QString programFolder, QWidget* parent = nullptr);
     ~Form1() override;
 
+    // The progress caption of a run that Esc or closing the window stopped.
+    static inline const QString kStoppedCaption = QStringLiteral("Stopped");
+
     FileListView& fileList() const { return *m_list; }
     WindowPointer& pointer() const { return *m_pointer; }
     bool isSplitting() const { return m_run.isSplitting(); }
@@ -95,6 +98,7 @@ private:
     // Rows stay as they are while long work runs: from the start of a split to its very end,
     // and while the busy pointer shows.
     bool refusesListChanges() const;
+    void requestStop();
     ScanServices scanServices();
 
     // What "Start Splitting" reads and shows, answered from the controls at the moment it asks.
@@ -116,9 +120,11 @@ private:
     SettingsStore& m_store;
     QString m_programFolder;
     QStringList m_dataFolders;
+    QString m_samplesFolder; // the examples recorded and opened: copies when read-only
     SplitRun m_run;
     WindowScan m_scan; // the folder scans; cut short when the window closes
     bool m_checkingText3 = false;
+    bool m_stopAsked = false;      // during the current run
     bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
 
     FileListView* m_list = nullptr;

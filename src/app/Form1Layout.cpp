@@ -6,12 +6,14 @@
 #include "filelist/WindowPointer.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 
 namespace bw {
@@ -122,9 +124,47 @@ QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, i
     return white(placed(new Frame(caption, parent), name, left, top, width, height));
 }
 
+// The round indicator is drawn in the Base and Text colours, which a dark scheme makes a dark
+// disc with a grey dot: on the white button that reads as selected either way. It is given the
+// light scheme's white disc and black dot instead.
+QRadioButton* legibleIndicator(QRadioButton* button) {
+    QPalette palette = button->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Window, Qt::white);
+        palette.setColor(group, QPalette::Text,
+                         group == QPalette::Disabled ? Qt::darkGray : Qt::black);
+    }
+    button->setPalette(palette);
+    return button;
+}
+
 QRadioButton* option(QWidget* parent, const QString& name, const QString& caption, int left,
                      int top, int width, int height) {
-    return white(placed(new WhiteOption(caption, parent), name, left, top, width, height));
+    return legibleIndicator(
+        white(placed(new WhiteOption(caption, parent), name, left, top, width, height)));
+}
+
+// The width a control needs to show its whole caption.
+int captionWidth(const QWidget* widget) {
+    if (qobject_cast<const QRadioButton*>(widget))
+        return widget->sizeHint().width();
+    const QFontMetrics metrics(widget->font());
+    if (const auto* button = qobject_cast<const QPushButton*>(widget))
+        return metrics.horizontalAdvance(button->text()) +
+               2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget);
+    return metrics.horizontalAdvance(static_cast<const QGroupBox*>(widget)->title()) + 16;
+}
+
+// The layout fits Arial's metrics. Where another font is wider (no metric-compatible font is
+// installed), a caption that would be cut is drawn smaller instead, in quarter points.
+void shrinkToFit(QWidget* widget) {
+    constexpr qreal kSmallest = 6;
+    QFont font = widget->font();
+    while (captionWidth(widget) > widget->width() && font.pointSizeF() > kSmallest) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        widget->setFont(font);
+    }
 }
 } // namespace
 
@@ -188,6 +228,10 @@ void Form1::createControls() {
     m_saveGroup->addButton(m_option4);
     m_option1->setChecked(true);
     m_option3->setChecked(true);
+
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QGroupBox*>(widget))
+            shrinkToFit(widget);
 }
 
 // Names and descriptions for screen readers; a button's caption alone ("?", "...") says little.
@@ -217,6 +261,11 @@ void Form1::describeControls() {
          "Choose the folder the pieces are saved to."},
         {m_pushButton10, "Start Splitting",
          "Cut every listed file into pieces at the tag. Esc stops a running split."},
+        {m_progressBar1, "Progress",
+         "How far the split has come; its text names the file being cut."},
+        // Without a name of its own the caption-less frame would take its parent's title and be
+        // announced as a second "Save Option".
+        {m_frame2, "Output folder", "The output folder and the button to browse for it."},
     };
     for (const Description& entry : descriptions) {
         entry.widget->setAccessibleName(QString::fromUtf8(entry.name));

@@ -24,4 +24,11 @@ QString FrequencyHelpText() {
            CRLF + CRLF + CRLF + CRLF;
 }
 
+QString AboutText(const QString& version, const QString& qtVersion) {
+    return QStringLiteral("Brindlewick ") + version + QStringLiteral("\n\n") +
+           QStringLiteral("Cuts JSON text files into numbered pieces.\n\n") +
+           QStringLiteral("Copyright (c) 2026 Quillmark. Licence: MIT.\n") + QStringLiteral("Qt ") +
+           qtVersion + u'\n';
+}
+
 } // namespace bw

@@ -9,4 +9,8 @@ namespace bw {
 QString TagHelpText();
 QString FrequencyHelpText();
 
+// The Help menu's "About Brindlewick": what the program is, its version, its licence and the
+// Qt it runs on.
+QString AboutText(const QString& version, const QString& qtVersion);
+
 } // namespace bw

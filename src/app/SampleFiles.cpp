@@ -6,6 +6,9 @@
 #include "folders/AddFolder.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -43,7 +46,34 @@ QStringList recordedPaths(const SettingsStore& store, const Yield& yield) {
     return plain.split(kListSeparator);
 }
 
+// A recorded example that can still be split where it lies.
+bool usableExample(const QString& path) {
+    return PathExists(path) && QFileInfo(QFileInfo(path).path()).isWritable();
+}
+
+void copyExample(const QString& source, const QString& copy) {
+    if (QFileInfo::exists(copy))
+        return;
+    QFile file(source);
+    if (!file.copy(copy))
+        throw Failure(copy + QStringLiteral(": ") + file.errorString());
+    // An installed example is read-only; the user's copy is the user's to change.
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+}
+
 } // namespace
+
+QString WritableSamplesFolder(const QString& foundFolder, const QString& userFolder) {
+    const QFileInfo found(foundFolder);
+    if (!found.isDir() || found.isWritable())
+        return foundFolder;
+    if (!QDir().mkpath(userFolder))
+        throw Failure(userFolder + QStringLiteral(": cannot create the folder"));
+    const QDir source(foundFolder);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        copyExample(source.filePath(name), userFolder + u'/' + name);
+    return userFolder;
+}
 
 QString SamplesFolder(const QStringList& dataFolders) {
     return FindDataPath(dataFolders, QStringLiteral("Samples"));
@@ -85,7 +115,7 @@ bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& samplesF
                                    const FileSystem& fileSystem, const Yield& yield) {
     if (!store.read(keys::Snapshot).isEmpty()) {
         const QStringList recorded = recordedPaths(store, yield);
-        if (std::any_of(recorded.begin(), recorded.end(), PathExists)) {
+        if (std::any_of(recorded.begin(), recorded.end(), usableExample)) {
             return false;
         }
     }

@@ -22,6 +22,12 @@ inline const QString kSampleTag = QStringLiteral("firstName");
 // DataFolders), or in the first data folder when none has.
 QString SamplesFolder(const QStringList& dataFolders);
 
+// The examples folder to record and open: foundFolder itself when the user can write there (the
+// pieces of an example are written beside it), otherwise userFolder, holding copies of its files.
+// A copy that exists already is kept as it is, so the copies are made once and the user's edits
+// survive. Throws Failure when a copy cannot be made.
+QString WritableSamplesFolder(const QString& foundFolder, const QString& userFolder);
+
 // The scrambling on codes 0 to 255: each code x with the key's code y at the running key
 // position (starting over after the key's last code) becomes x + y, less 255 when that passes
 // 255. yield runs before every code.
@@ -43,9 +49,9 @@ void RecordSampleFiles(SettingsStore& store, const QString& samplesFolder,
                        const FileSystem& fileSystem = RealFileSystem(), const Yield& yield = {});
 
 // Start-up: records the examples while "Snapshot" is empty or absent, and afresh once none of
-// the recorded paths exists any more (the examples recorded by a start from a build folder
-// that is gone, or from a copy that moved). While any recorded path exists the record is left
-// alone. True when it recorded.
+// the recorded paths exists any more in a folder the user can write (the examples recorded by a
+// start from a build folder that is gone, or from a copy that moved, or read-only ones recorded
+// before they were copied). Otherwise the record is left alone. True when it recorded.
 bool RecordSampleFilesIfUnrecorded(SettingsStore& store, const QString& samplesFolder,
                                    const FileSystem& fileSystem = RealFileSystem(),
                                    const Yield& yield = {});

@@ -47,6 +47,14 @@ public:
         m_procedure.report(report.statement, report.description);
     }
 
+    // An input that keeps the run waiting (a FIFO, a pipe) still lets the window work, so Esc
+    // and closing the window stop the run there too.
+    bool stopWhileWaiting() override {
+        if (m_run.dueForYield())
+            return !m_run.yieldToWindow();
+        return m_run.m_stopRequested;
+    }
+
 private:
     SplitRun& m_run;
     ReportedProcedure& m_procedure;

@@ -1,5 +1,7 @@
 #include "app/StartArguments.h"
 
+#include <QDir>
+
 namespace bw {
 
 StartRequest ParseStartArguments(const QStringList& arguments) {
@@ -19,6 +21,14 @@ StartRequest ParseStartArguments(const QStringList& arguments) {
         }
     }
     return request;
+}
+
+QStringList FullPaths(const QStringList& files, const QString& currentFolder) {
+    const QDir current(currentFolder);
+    QStringList paths;
+    for (const QString& file : files)
+        paths.append(file.isEmpty() ? file : QDir::cleanPath(current.absoluteFilePath(file)));
+    return paths;
 }
 
 QString StartHelpText() {

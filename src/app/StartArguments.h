@@ -17,6 +17,10 @@ struct StartRequest {
 // file; every other argument is a file to list, as it always was.
 StartRequest ParseStartArguments(const QStringList& arguments);
 
+// The files as the list shows them: each relative path made full against currentFolder, as the
+// other ways of adding give them.
+QStringList FullPaths(const QStringList& files, const QString& currentFolder);
+
 // The text printed for --help and for --version.
 QString StartHelpText();
 QString StartVersionText(const QString& version);

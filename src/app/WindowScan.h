@@ -4,6 +4,7 @@
 #include "folders/AddFolder.h"
 #include "folders/FileSystem.h"
 
+#include <QList>
 #include <QString>
 
 namespace bw {
@@ -24,8 +25,12 @@ class WindowScan final : private FileSystem, private ErrorReportSink {
 public:
     explicit WindowScan(ErrorReportSink& reports, const FileSystem& fileSystem = RealFileSystem());
 
-    // What a scan started by the window needs; valid while this object lives.
+    // What a scan started by the window needs; valid while this object lives. What the scan
+    // leaves out is kept for reportProblems().
     ScanServices services(const QString& applicationTitle);
+    // Shows what the scans since the last call left out, in one box titled title (none when
+    // nothing was left out or the window is closing), and forgets it.
+    void reportProblems(const QString& title);
 
     void setClosing(bool closing) { m_closing = closing; }
     bool closing() const { return m_closing; }
@@ -41,6 +46,7 @@ private:
     ErrorReportSink& m_reports;
     const FileSystem& m_fileSystem;
     bool m_closing = false;
+    QList<ScanProblem> m_problems;
 };
 
 } // namespace bw

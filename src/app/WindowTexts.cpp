@@ -60,10 +60,10 @@ QString BadFrequency(const Problem&) {
 const Row kRows[] = {
     {Stage::OpenInput, 132, OnInput},        {Stage::ReadInput, 132, OnInput},
     {Stage::InputChangedSize, 132, OnInput}, {Stage::NoTextAfterMark, 132, OnInput},
-    {Stage::LongLineSpill, 132, Alone},      {Stage::CreatePiece, 148, OnPiece},
-    {Stage::RefusedPiece, 148, OnPiece},     {Stage::WritePiece, 0, OnPiece},
-    {Stage::MalformedJson, 132, AtPlace},    {Stage::NotRecords, 132, OnInput},
-    {Stage::BadCount, 116, BadFrequency},
+    {Stage::LongLineSpill, 132, Alone},      {Stage::ReadAheadSpill, 132, Alone},
+    {Stage::CreatePiece, 148, OnPiece},      {Stage::RefusedPiece, 148, OnPiece},
+    {Stage::WritePiece, 0, OnPiece},         {Stage::MalformedJson, 132, AtPlace},
+    {Stage::NotRecords, 132, OnInput},       {Stage::BadCount, 116, BadFrequency},
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 // brindlewick: the main window. Paths given after the program name are listed as input files;
 // --help and --version answer on the terminal instead.
 #include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/QtDialogs.h"
 #include "app/StartArguments.h"
 #include "core/SettingsStore.h"
 #include "filelist/FileListView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -60,11 +62,11 @@ int main(int argc, char* argv[]) {
     // finishes with everything it uses still there.
     bw::SettingsStore store;
     bw::QtDialogs dialogs;
-    bw::Form1 window(dialogs, store, QCoreApplication::applicationDirPath());
+    bw::MainWindow window(dialogs, store, QCoreApplication::applicationDirPath());
     dialogs.setOwner(&window);
     const bw::StartRequest request = bw::ParseStartArguments(QCoreApplication::arguments().mid(1));
-    for (const QString& file : request.files)
-        window.fileList().appendRow(file);
+    for (const QString& file : bw::FullPaths(request.files, QDir::currentPath()))
+        window.form().fileList().appendRow(file);
     window.show();
     return app.exec();
 }

@@ -21,10 +21,26 @@ Console::Console(std::FILE* out, std::FILE* err, QString program)
 void Console::result(const QString& text) {
     if (m_outputClosed)
         return;
-    const QByteArray bytes = text.toLocal8Bit();
-    errno = 0;
-    if (std::fputs(bytes.constData(), m_out) < 0 || std::fflush(m_out) != 0)
-        noteOutputError(errno);
+    if (const int error = writeAll(m_out, text.toLocal8Bit()))
+        noteOutputError(error);
+}
+
+// Written past the stdio buffer, which drops its bytes when a write fails: a stop signal
+// interrupts a write to a full pipe (the handlers do not restart calls), and the line must
+// still be written whole. Returns the error, 0 when all was written.
+int Console::writeAll(std::FILE* stream, const QByteArray& bytes) {
+    if (std::fflush(stream) != 0)
+        return errno ? errno : EIO;
+    const int fd = fileno(stream);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        done += n;
+    }
+    return 0;
 }
 
 void Console::error(const QString& text) {
@@ -64,8 +80,7 @@ void Console::clearProgress() {
 
 // Standard error has no one to complain to when it fails, so its errors are let be.
 void Console::write(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    writeAll(stream, text.toLocal8Bit());
 }
 
 void Console::noteOutputError(int error) {

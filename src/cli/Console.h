@@ -33,6 +33,7 @@ public:
 
 private:
     void write(std::FILE* stream, const QString& text);
+    static int writeAll(std::FILE* stream, const QByteArray& bytes);
     void noteOutputError(int error);
 
     std::FILE* m_out;

@@ -10,17 +10,27 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace bw {
 
 namespace {
 
-// The engine reads standard input through its name in the file system.
+// Standard input is read from its descriptor; this name of it only tells the run which file
+// it is, so that no piece replaces it.
 const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
+
+// Names of an open descriptor, such as `<(command)` gives: they name no folder for the pieces.
+bool NamesADescriptor(const QString& path) {
+    static const QRegularExpression descriptor(
+        QStringLiteral("^/(dev/stdin|dev/fd/[0-9]+|proc/self/fd/[0-9]+)$"));
+    return descriptor.match(path).hasMatch();
+}
 
 // The folder and base name of an input's pieces: in --out when given, else beside the input
 // (standard input: the current folder). A bare name leaves them in the current folder.
@@ -100,6 +110,7 @@ public:
         m_failed = true;
         m_command.m_console.error(ProblemLine(problem, input.name));
     }
+    bool stopWhileWaiting() override { return m_command.stopRequested(); }
     bool anyFailure() const { return m_failed; }
 
 private:
@@ -164,11 +175,58 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     return std::nullopt;
 }
 
-// Each PATH in order: a file as it is; a folder gives every JSON file of its tree, scanned like
-// "Add All JSON File(s) In Folder" (record mode takes JSON Lines files too); "-" is standard
+namespace {
+
+// A scan's problem in a terminal's words: "PATH: what was left out: why".
+QString ScanProblemText(const ScanProblem& problem) {
+    switch (problem.kind) {
+    case ScanProblem::Kind::UnreadableFolder:
+        return problem.path + QStringLiteral(": folder left out: ") +
+               SystemErrorText(problem.osError);
+    case ScanProblem::Kind::UnreadableFile:
+        return problem.path + QStringLiteral(": file left out: ") +
+               SystemErrorText(problem.osError);
+    case ScanProblem::Kind::NotAFile:
+        break;
+    }
+    return problem.path + QStringLiteral(": left out: not a regular file");
+}
+
+} // namespace
+
+// The files a folder argument stands for: every JSON file of its tree, scanned like "Add All
+// JSON File(s) In Folder" (record mode takes JSON Lines files too). What the scan leaves out is
+// reported, one line each, and fails the run.
+QStringList SplitCommand::folderFiles(const QString& folder, bool records, Settings& settings) {
+    // A wildcard cannot name three extensions: record mode lists every file and keeps those it
+    // reads, in the scan's order, and reports only what it would have read.
+    const auto wanted = [records](const QString& path) {
+        return MatchesPattern(GetFileName(path), kJsonPattern) ||
+               (records && IsJsonLinesName(path));
+    };
+    const ScanServices services{RealFileSystem(),
+                                *this,
+                                QCoreApplication::applicationName(),
+                                {},
+                                [&](const ScanProblem& problem) {
+                                    if (problem.kind != ScanProblem::Kind::UnreadableFolder &&
+                                        !wanted(problem.path))
+                                        return;
+                                    settings.inputsIncomplete = true;
+                                    m_console.error(ScanProblemText(problem));
+                                }};
+    m_scanning = folder;
+    m_scanReports.clear();
+    QStringList files =
+        CollectTreeFiles(folder, records ? kEveryFilePattern : kJsonPattern, services);
+    if (records)
+        files.removeIf([&](const QString& file) { return !wanted(file); });
+    return files;
+}
+
+// Each PATH in order: a file as it is; a folder gives its files (folderFiles); "-" is standard
 // input.
 void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
-    const ScanServices services{RealFileSystem(), *this, QCoreApplication::applicationName(), {}};
     QStringList files;
     for (const QString& path : line.paths) {
         if (path == kStandardInput) {
@@ -177,30 +235,17 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        if (!IsFolder(path)) {
-            files = {path};
-        } else {
-            m_scanning = path;
-            // A wildcard cannot name three extensions: record mode lists every file and keeps
-            // those it reads, in the scan's order.
-            const QString& pattern = line.records ? kEveryFilePattern : kJsonPattern;
-            files = CollectTreeFiles(path, pattern, services, [&](const Failure& f) {
-                settings.inputsIncomplete = true;
-                m_console.error(path + QStringLiteral(": some folders could not be listed: ") +
-                                f.description());
-            });
-            if (line.records)
-                files.removeIf([](const QString& file) {
-                    return !MatchesPattern(GetFileName(file), kJsonPattern) &&
-                           !IsJsonLinesName(file);
-                });
-        }
+        files = IsFolder(path) ? folderFiles(path, line.records.has_value(), settings)
+                               : QStringList{path};
         if (files.size() > 1) // a folder's files, added in one go
             settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {
-            const QString name = line.name.value_or(RemoveExtension(GetFileName(file)));
-            settings.inputs << Input{file, file,
-                                     PieceBase(line.outFolder, GetFolderPath(file), name), false};
+            // Standard input by another name: its pieces go where those of "-" go.
+            const bool descriptor = NamesADescriptor(file);
+            const QString name = line.name.value_or(
+                descriptor ? kStandardInputName : RemoveExtension(GetFileName(file)));
+            const QString folder = descriptor ? QString() : GetFolderPath(file);
+            settings.inputs << Input{file, file, PieceBase(line.outFolder, folder, name), false};
         }
     }
 }
@@ -215,6 +260,14 @@ int SplitCommand::splitAll(const Settings& settings) {
     // Every input is known before the first piece is written, so none is written over.
     for (const Input& input : settings.inputs)
         job.addInput(input.enginePath);
+    // Another run writing into a piece folder is waited for, not refused: runs started side by
+    // side into one folder then all finish; a stop signal ends the wait.
+    job.setFolderWait([this](const QString& folder, bool first) {
+        if (first)
+            m_console.error(folder + QStringLiteral(": waiting for another run writing pieces "
+                                                    "into this folder"));
+        return !stopRequested();
+    });
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
         if (!splitOne(settings, settings.inputs.at(i), i + 1, total, job, controls))
@@ -235,7 +288,8 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     controls.startInput(label);
-    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase});
+    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase,
+                                                 input.standardInput ? STDIN_FILENO : -1});
     m_console.clearProgress();
 
     const bool failed = outcome.failed || controls.anyFailure();
@@ -251,7 +305,15 @@ bool SplitCommand::stopRequested() const {
 // Only the folder scan reports through here. Its report is the window's box text; the tool
 // keeps the description, the first line, and names the folder argument being scanned.
 void SplitCommand::showErrorReport(const QString& message, const QString& /*title*/) {
-    const QString description = message.section(QStringLiteral("\r\n"), 0, 0);
+    scanError(message.section(QStringLiteral("\r\n"), 0, 0));
+}
+
+// A tree too deep for its paths fails the same way in every folder below the limit: each
+// reason is told once per folder argument.
+void SplitCommand::scanError(const QString& description) {
+    if (m_scanReports.contains(description))
+        return;
+    m_scanReports.insert(description);
     m_console.error(m_scanning + QStringLiteral(": ") + description);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/job/SplitJob.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -46,19 +47,22 @@ private:
         std::optional<std::int64_t> records; // record mode: records a piece
         bool quiet = false;
         QList<Input> inputs;
-        bool inputsIncomplete = false; // a folder's files could not all be listed
+        bool inputsIncomplete = false; // a folder scan left something out
     };
 
     std::optional<int> prepare(const CommandLine& line, Settings& settings);
     void collectInputs(const CommandLine& line, Settings& settings);
+    QStringList folderFiles(const QString& folder, bool records, Settings& settings);
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
                   SplitJob& job, Controls& controls);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
+    void scanError(const QString& description);
 
     Console m_console;
-    QString m_scanning; // the folder argument being scanned, named in the scan's reports
+    QString m_scanning;          // the folder argument being scanned, named in the scan's reports
+    QSet<QString> m_scanReports; // what was said about it so far
 };
 
 } // namespace bw

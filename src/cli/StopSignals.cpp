@@ -31,8 +31,9 @@ void catchUnlessIgnored(int signal) {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // Restarted calls keep stdio writes and reads from failing with EINTR.
-    action.sa_flags = SA_RESTART;
+    // Not restarted: an open or read that waits for input returns EINTR, so the first signal
+    // ends the wait instead of leaving the run blocked until a second one.
+    action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
 }
 

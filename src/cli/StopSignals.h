@@ -7,7 +7,8 @@ namespace bw::StopSignals {
 
 // Catches SIGINT, SIGTERM and SIGHUP (one that was ignored at start, as under nohup, stays
 // ignored) and ignores SIGPIPE, so a closed standard output shows as a write error (EPIPE).
-// A second stop signal ends the program at once, for a run that waits on input that never comes.
+// The handlers do not restart the call they interrupt, so a wait for input ends with the first
+// signal. A second stop signal ends the program at once.
 void install();
 
 // The first stop signal received so far, 0 when none.

@@ -18,6 +18,13 @@ QStringList DataFolders(const QString& programFolder, const QString& installedFo
     return folders;
 }
 
+QString UserDataFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/brindlewick"));
+}
+
 QString FindDataPath(const QStringList& folders, const QString& relativePath) {
     for (const QString& folder : folders) {
         const QString path = folder + u'/' + relativePath;

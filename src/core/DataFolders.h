@@ -16,6 +16,10 @@ QString InstalledDataFolder();
 QStringList DataFolders(const QString& programFolder,
                         const QString& installedFolder = InstalledDataFolder());
 
+// The user's own data folder, $XDG_DATA_HOME/brindlewick (~/.local/share/brindlewick when that
+// is unset or not a full path). Where the examples are copied when their folder is read-only.
+QString UserDataFolder();
+
 // folder + "/" + relativePath for the first folder where that file or folder exists; the path in
 // the first folder when it exists nowhere (or in no folder at all when the list is empty).
 QString FindDataPath(const QStringList& folders, const QString& relativePath);

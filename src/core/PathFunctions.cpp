@@ -128,6 +128,27 @@ QByteArray PathBytes(const QString& path) {
     return bytes + QStringView(path).mid(run).toUtf8();
 }
 
+QString DisplayPath(const QString& path) {
+    const auto escaped = [](uint byte) {
+        return QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    };
+    QString text;
+    text.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
+        if (isEscapedByte(c.unicode()) && !paired) {
+            text += escaped(c.unicode() - 0xDC00u);
+        } else if (c.category() == QChar::Other_Control) {
+            for (const char byte : QString(c).toUtf8())
+                text += escaped(uchar(byte));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 bool FolderExists(const QString& p) {
     return !p.isEmpty() && QFileInfo(p).isDir();
 }

@@ -32,6 +32,9 @@ bool PathExists(const QString& p);
 QString PathFromBytes(QByteArrayView bytes);
 // The bytes of a path for the system's calls; the inverse of PathFromBytes().
 QByteArray PathBytes(const QString& path);
+// A path of PathFromBytes() as a person can read it: each byte that is not UTF-8, and each
+// control character, written as "\xHH"; the rest as it is. For showing only, never for use.
+QString DisplayPath(const QString& path);
 
 // "reason: path", the form of every description of a file's failure.
 QString FileFailure(const QString& reason, const QString& path);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string.h> // memrchr, where the C library has it
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The few system calls beyond POSIX, each with a plain stand-in. CMake finds which the system
 // has (src/core/CMakeLists.txt); BRINDLEWICK_PORTABLE_ONLY takes the stand-ins anyway, so the
@@ -22,13 +25,23 @@ inline const char* lastByteIn(const char* from, const char* end, char c) {
 #endif
 }
 
-// Open flags that ask only whether a path can be opened and what it is, without read access.
+// What a path names (links followed), found without asking for read or write access to it:
+// an open for its status only (O_PATH), the counterpart of an open test with no access, where
+// the system has it; else stat, which needs no access to the file either. -1 and errno on
+// failure.
+inline int statusWithoutAccess(const char* path, struct stat& status) {
 #if defined(BRINDLEWICK_HAVE_O_PATH) && !defined(BRINDLEWICK_PORTABLE_ONLY)
-inline constexpr int kOpenWithoutAccess = O_PATH;
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int result = ::fstat(fd, &status);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result;
 #else
-// An open for reading stands in (never blocking on a FIFO); a file the user may not read then
-// does not open.
-inline constexpr int kOpenWithoutAccess = O_RDONLY | O_NONBLOCK;
+    return ::stat(path, &status);
 #endif
+}
 
 } // namespace bw

@@ -17,11 +17,11 @@ QString RefusalText(const Problem& problem) {
         return QStringLiteral("is a symbolic link, which is not followed,");
     case Problem::Refusal::NotRegular:
         return QStringLiteral("is not a regular file");
-    case Problem::Refusal::ChangedWhenOpened:
-        return QStringLiteral("changed while it was opened");
-    case Problem::Refusal::TooReadable:
+    case Problem::Refusal::FolderBusy:
+        return QStringLiteral("another run is writing pieces into this folder");
+    case Problem::Refusal::WaitStopped:
         return QStringLiteral(
-            "is more readable than the input (its permissions cannot be narrowed)");
+            "the run was stopped while it waited for another run writing pieces into this folder");
     case Problem::Refusal::None:
         break;
     }
@@ -53,7 +53,13 @@ QString ProblemReason(const Problem& problem) {
         return FileFailure(SystemErrorText(problem.error),
                            QStringLiteral("the temporary file for a long line in ") +
                                problem.detail);
+    case Stage::ReadAheadSpill:
+        return FileFailure(SystemErrorText(problem.error), problem.detail);
     case Stage::RefusedPiece:
+        if (problem.refusal == Problem::Refusal::FolderBusy ||
+            problem.refusal == Problem::Refusal::WaitStopped) // about the folder, not the file
+            return RefusalText(problem) +
+                   QStringLiteral("; the rest of %1 is not split").arg(problem.inputPath);
         return RefusalText(problem) +
                QStringLiteral(" and is not replaced; the rest of %1 is not split")
                    .arg(problem.inputPath);

@@ -16,6 +16,7 @@ struct Problem {
         InputChangedSize, // size: when opened; offset: bytes read when it showed
         NoTextAfterMark,  // the input holds the UTF-8 mark and nothing else
         LongLineSpill,    // error; detail: the temporary folder a long line's head went to
+        ReadAheadSpill,   // error; detail: the temporary folder input read ahead went to
         CreatePiece,      // error: the piece file could not be created or opened
         RefusedPiece,     // refusal (and detail, the other file's path): not written over
         WritePiece,       // error, part, pieceRemoved: writing or closing the piece failed
@@ -32,8 +33,8 @@ struct Problem {
         InputOfRun,   // detail: the path the run reads it by
         SymbolicLink, // a link, which is never followed
         NotRegular,   // a FIFO, a device, a folder
-        ChangedWhenOpened,
-        TooReadable, // wider permissions than the input's, which could not be narrowed
+        FolderBusy,   // another run writes pieces into the folder
+        WaitStopped,  // the run was stopped while it waited for such a folder
     };
 
     Stage stage = Stage::ReadInput;

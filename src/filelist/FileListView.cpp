@@ -1,5 +1,6 @@
 #include "filelist/FileListView.h"
 
+#include "core/PathFunctions.h"
 #include "core/Twips.h"
 #include "filelist/WindowPointer.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <algorithm>
 
@@ -18,6 +20,16 @@ namespace bw {
 namespace {
 
 constexpr int kColumnTwips = 7000;
+
+// A row keeps its path exactly (bytes that are not UTF-8 included, so it names the same file);
+// only what is painted has those bytes and control characters escaped.
+class PathDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& /*locale*/) const override {
+        return DisplayPath(value.toString());
+    }
+};
 
 } // namespace
 
@@ -37,6 +49,7 @@ FileListView::FileListView(QWidget* parent)
     // Long paths are cut off at the column's edge; widening the column past the list's edge
     // makes the list scroll sideways instead of squeezing the column.
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new PathDelegate(this));
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -2,7 +2,6 @@
 
 #include "core/PathFunctions.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
 #include <optional>
@@ -32,15 +31,62 @@ bool isScannable(const PathInfo& info, bool startingFolder) {
 }
 
 bool tooLong(const QString& folder) {
-    return QFile::encodeName(folder).size() > kMaxPathBytes;
+    return PathBytes(folder).size() > kMaxPathBytes;
 }
 
+// Every name the system gives is a folder that can be entered, whatever its bytes: the path
+// is formed from them without loss (PathFromBytes), so no name has to be refused as unsafe.
 bool acceptedSubFolderName(const FolderEntry& entry) {
     return entry.encodedName.size() <= kMaxNameBytes // 122
-           && !HasUnsafeChars(entry.encodedName)     // 124
-           && !entry.name.contains(QLatin1Char('?')) // 126
            && entry.name != QStringLiteral(".")      // 128
            && entry.name != QStringLiteral("..");
+}
+
+// A folder path of the scan without its trailing "/", as a problem names it.
+QString withoutTrailingSeparator(const QString& folder) {
+    return folder.size() > 1 && folder.endsWith(kSeparator) ? folder.chopped(1) : folder;
+}
+
+void tell(const ScanProblemSink& problems, ScanProblem::Kind kind, const QString& path,
+          int osError) {
+    if (problems)
+        problems(ScanProblem{kind, withoutTrailingSeparator(path), osError});
+}
+
+// The name as the wildcard can match it: a byte that is not UTF-8 (a lone surrogate of
+// PathFromBytes, which the expression engine refuses) stands as one replacement character.
+QString matchable(const QString& name) {
+    if (name.isValidUtf16())
+        return name;
+    QString text = name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair)
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// The open test of a name the listing left undecided; what fails it is told to problems.
+bool opensAsFile(const FileSystem& fileSystem, const QString& path,
+                 const ScanProblemSink& problems) {
+    try {
+        if (fileSystem.opensAsFile(path))
+            return true;
+        tell(problems, ScanProblem::Kind::NotAFile, path, 0);
+    } catch (const FileSystemFailure& failure) {
+        tell(problems, ScanProblem::Kind::UnreadableFile, path, failure.osError());
+    } catch (...) {
+        tell(problems, ScanProblem::Kind::UnreadableFile, path, 0);
+    }
+    return false;
+}
+
+bool leftOutByName(const QString& name) {
+    return name.startsWith(QLatin1Char('~')) || HasHiddenArchiveValue(name);
 }
 
 // One call's worth of the scan. Each level of the recursion has its own.
@@ -109,13 +155,18 @@ private:
     }
 
     // A failure ends the work on this entry. A refused or vanished folder leaves the
-    // collection (its first equal entry, compared exactly); any other failure is dropped.
+    // collection (its first equal entry, compared exactly), the refused one told as a problem;
+    // any other failure is dropped here (the file listing meets it again and passes it on).
     template <typename Steps> void silently(const QString& folder, Steps&& steps) {
         try {
             steps();
         } catch (const FileSystemFailure& failure) {
             if (failure.number() == kPermissionDenied || failure.number() == kPathNotFound) {
                 m_folders.removeOne(folder); // 136 to 146
+            }
+            if (failure.number() == kPermissionDenied) {
+                tell(m_services.problems, ScanProblem::Kind::UnreadableFolder, folder,
+                     failure.osError());
             }
         } catch (...) {
             // Other failures of a silent step are dropped; the scan goes on with the next entry.
@@ -149,7 +200,7 @@ void GetSubDirectories2016(FolderCollection& folders, bool recurse, const ScanSe
 }
 
 FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
-                              const FileSystem& fileSystem) {
+                              const FileSystem& fileSystem, const ScanProblemSink& problems) {
     QString path = folder;
     if (!path.endsWith(kSeparator)) {
         path += kSeparator;
@@ -167,8 +218,8 @@ FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
     const QRegularExpression wildcard = WildcardExpression(pattern);
     FileNameList names;
     for (const FolderEntry& entry : std::as_const(entries)) {
-        if (!entry.isFolder && wildcard.match(entry.name).hasMatch() &&
-            (entry.opensAsFile || FileExistsOnDisk(path + entry.name, fileSystem))) {
+        if (!entry.isFolder && wildcard.match(matchable(entry.name)).hasMatch() &&
+            (entry.opensAsFile || opensAsFile(fileSystem, path + entry.name, problems))) {
             names.append(entry.name);
         }
     }
@@ -183,27 +234,12 @@ bool FileExistsOnDisk(const QString& path, const FileSystem& fileSystem) {
     }
 }
 
-bool HasUnsafeChars(const QByteArray& encodedName) {
-    const QString name = QFile::decodeName(encodedName);
-    // Bytes that are not UTF-8 decode to replacement characters and would name another path.
-    if (QFile::encodeName(name) != encodedName) {
-        return true;
-    }
-    for (const QChar c : name) {
-        const char16_t code = c.unicode();
-        if (code < 32 || (code >= 127 && code <= 159) || code == u'?') {
-            return true;
-        }
-    }
-    return false;
-}
-
 QRegularExpression WildcardExpression(const QString& pattern) {
     return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
 }
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
-    return WildcardExpression(pattern).match(name).hasMatch();
+    return WildcardExpression(pattern).match(matchable(name)).hasMatch();
 }
 
 bool HasHiddenArchiveValue(const QString& fileName) {
@@ -211,15 +247,22 @@ bool HasHiddenArchiveValue(const QString& fileName) {
 }
 
 QStringList ListableFilesInFolder(const QString& folder, const QString& pattern,
-                                  const FileSystem& fileSystem) {
+                                  const FileSystem& fileSystem, const ScanProblemSink& problems) {
     QString path = folder;
     if (path.endsWith(kSeparator)) {
         path.chop(1);
     }
+    ScanProblemSink listable;
+    if (problems) {
+        listable = [&problems](const ScanProblem& problem) {
+            if (!leftOutByName(GetFileName(problem.path)))
+                problems(problem);
+        };
+    }
     QStringList rows;
     // GetFilesInFolder has already checked that each name opens as a file.
-    for (const QString& name : GetFilesInFolder(path, pattern, fileSystem)) {
-        if (!name.startsWith(QLatin1Char('~')) && !HasHiddenArchiveValue(name)) {
+    for (const QString& name : GetFilesInFolder(path, pattern, fileSystem, listable)) {
+        if (!leftOutByName(name)) {
             rows.append(CleanPath(path + kSeparator + name));
         }
     }
@@ -231,14 +274,21 @@ QStringList CollectTreeFiles(const QString& folder, const QString& pattern,
                              const std::function<void(const Failure&)>& listingFailed) {
     FolderCollection folders{folder + kSeparator};
     GetSubDirectories2016(folders, true, services);
+    const auto failed = [&](const QString& each, const Failure& failure, int osError) {
+        if (listingFailed) {
+            listingFailed(failure);
+        } else {
+            tell(services.problems, ScanProblem::Kind::UnreadableFolder, CleanPath(each), osError);
+        }
+    };
     QStringList rows;
     for (const QString& each : std::as_const(folders)) {
         try {
-            rows += ListableFilesInFolder(each, pattern, services.fileSystem);
+            rows += ListableFilesInFolder(each, pattern, services.fileSystem, services.problems);
+        } catch (const FileSystemFailure& failure) {
+            failed(each, failure, failure.osError());
         } catch (const Failure& failure) {
-            if (listingFailed) {
-                listingFailed(failure);
-            }
+            failed(each, failure, 0);
         }
     }
     return rows;

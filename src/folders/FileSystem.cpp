@@ -1,8 +1,9 @@
 #include "folders/FileSystem.h"
 
+#include "core/PathFunctions.h"
 #include "core/Platform.h"
 
-#include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace bw {
 
@@ -18,7 +20,7 @@ namespace {
 // A path given with its trailing "/" would make lstat follow a final link; the scan asks about
 // the entry itself.
 QByteArray withoutTrailingSlash(const QString& path) {
-    QByteArray encoded = QFile::encodeName(path);
+    QByteArray encoded = PathBytes(path);
     while (encoded.size() > 1 && encoded.endsWith('/')) {
         encoded.chop(1);
     }
@@ -58,6 +60,33 @@ void classify(const QByteArray& folder, bool searchable, const dirent& entry, Fo
     default:
         return;
     }
+}
+
+// The name as the original platform compares it: every UTF-16 unit as its capital (one for
+// one, so "ß" stays), which puts "_" and "~" after the letters.
+QString capitals(const QString& name) {
+    QString key = name;
+    for (QChar& unit : key)
+        unit = unit.toUpper();
+    return key;
+}
+
+// Sorts a listing into the original platform's order; each name is put in capitals once.
+void sortLikeThePlatform(QList<FolderEntry>& entries) {
+    struct Keyed {
+        QString key;
+        FolderEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(entries.size()));
+    for (FolderEntry& entry : entries)
+        keyed.push_back({capitals(entry.name), std::move(entry)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int byKey = QString::compare(a.key, b.key, Qt::CaseSensitive);
+        return byKey != 0 ? byKey < 0 : a.entry.encodedName < b.entry.encodedName;
+    });
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i] = std::move(keyed[std::size_t(i)].entry);
 }
 
 class DirCloser final {
@@ -129,6 +158,7 @@ QList<FolderEntry> PosixFileSystem::read(const QString& folder, bool foldersOnly
             if (errno != 0) {
                 throw FileSystemFailure(errno);
             }
+            sortLikeThePlatform(entries);
             return entries;
         }
         // Only folders, links and entries of unknown type can turn out to be folders; the
@@ -143,23 +173,17 @@ QList<FolderEntry> PosixFileSystem::read(const QString& folder, bool foldersOnly
         if (foldersOnly && !out.isFolder) {
             continue;
         }
-        out.name = QFile::decodeName(out.encodedName);
+        out.name = PathFromBytes(out.encodedName);
         entries.append(std::move(out));
     }
 }
 
 bool PosixFileSystem::opensAsFile(const QString& path) const {
-    // Opened without asking for read or write access where the system can (O_PATH), so a file
-    // the user may not read still counts as existing; only the open itself has to succeed.
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), kOpenWithoutAccess | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat self {};
-    const bool regular = ::fstat(fd, &self) == 0 && S_ISREG(self.st_mode);
-    ::close(fd);
-    return regular;
+    // Asks for no read or write access, so a file the user may not read still counts as one.
+    struct stat status {};
+    if (statusWithoutAccess(PathBytes(path).constData(), status) != 0)
+        throw FileSystemFailure(errno);
+    return S_ISREG(status.st_mode);
 }
 
 QList<FolderEntry> FileSystem::listFolders(const QString& folder) const {

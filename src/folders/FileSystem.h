@@ -35,7 +35,7 @@ struct PathInfo {
 
 struct FolderEntry {
     QByteArray encodedName; // the name's bytes exactly as the file system holds them
-    QString name;           // decoded for display and for forming paths
+    QString name;           // PathFromBytes of them: the same bytes again through PathBytes
     bool isFolder = false;  // a folder, or a symbolic link that leads to one
     bool isLink = false;
     // The listing alone tells that this is a regular file that opens (see opensAsFile), so no
@@ -59,17 +59,22 @@ public:
     // What the path names, without following a final symbolic link for isLink. A path that ends
     // with "/" is looked up without it. Throws FileSystemFailure when nothing is there.
     virtual PathInfo lookUp(const QString& path) const = 0;
-    // Every entry of the folder in the order the file system lists it, unsorted, "." and ".."
-    // included when the system reports them. Throws FileSystemFailure when it cannot be listed.
+    // Every entry of the folder in listing order, "." and ".." included when the system reports
+    // them. Throws FileSystemFailure when it cannot be listed.
     virtual QList<FolderEntry> list(const QString& folder) const = 0;
     // The entries of list() that are folders, in the same order. The scan looks for folders
     // only, and a listing can pass over the files without decoding their names.
     virtual QList<FolderEntry> listFolders(const QString& folder) const;
-    // True when the path opens as an existing regular file (no read or write access asked).
+    // True when the path opens as an existing regular file (no read or write access asked),
+    // false when it is something else (a folder, FIFO, device, socket, or a link to one).
+    // Throws FileSystemFailure when it cannot be looked up (missing, a dangling link, refused).
     virtual bool opensAsFile(const QString& path) const = 0;
 };
 
-// The real file system through POSIX calls (opendir/readdir order, errno on failure).
+// The real file system through POSIX calls (errno on failure). Its listing order is the one of
+// the platform the program comes from, not readdir's: by name, each UTF-16 unit compared as a
+// capital (so "_" follows the letters); names that differ only in case, which that platform
+// cannot hold, in the order of their bytes.
 class PosixFileSystem final : public FileSystem {
 public:
     PathInfo lookUp(const QString& path) const override;

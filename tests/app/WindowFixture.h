@@ -29,6 +29,8 @@ struct WindowFixture {
 
     WindowFixture() {
         QDir(dir.path()).mkpath(QStringLiteral("program"));
+        // Examples copied from a read-only folder land here, never in the user's own folder.
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         store = std::make_unique<bw::SettingsStore>(dir.filePath(QStringLiteral("store.conf")));
     }
 

@@ -1,6 +1,7 @@
 // The window from the keyboard, for screen readers and under any colour scheme, and the
 // titles its boxes carry.
 #include "WindowFixture.h"
+#include "app/CaptionProgressBar.h"
 #include "app/HelpTexts.h"
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
@@ -10,6 +11,9 @@
 #include <QGroupBox>
 #include <QPalette>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <utility>
 
 namespace {
 // A dark scheme: light text on dark backgrounds everywhere.
@@ -26,6 +30,15 @@ QPalette darkPalette() {
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
         palette.setColor(role, light);
     return palette;
+}
+
+// The grey level at the middle of an option button's round indicator, as drawn.
+int indicatorCentreGrey(QRadioButton* option) {
+    QStyleOptionButton style;
+    style.initFrom(option);
+    const QRect indicator =
+        option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+    return qGray(option->grab().toImage().pixel(indicator.center()));
 }
 
 // Legible: the grey levels of text and background lie far apart.
@@ -115,6 +128,8 @@ private Q_SLOTS:
         row("PushButton4", "Help on the split frequency");
         row("PushButton2", "Browse for the output folder");
         row("PushButton10", "Start Splitting");
+        row("ProgressBar1", "Progress");
+        row("Frame2", "Output folder");
     }
     void accessibleNames() {
         QFETCH(QString, control);
@@ -126,6 +141,45 @@ private Q_SLOTS:
         QVERIFY(accessible != nullptr);
         QCOMPARE(accessible->text(QAccessible::Name), name);
         QVERIFY(accessible->text(QAccessible::Description).size() > 10);
+    }
+
+    // The bar's value is its caption with the percentage, and screen readers hear when the
+    // caption changes.
+    void progressValueNamesTheFile() {
+        WindowFixture fixture;
+        fixture.start();
+        auto* bar = fixture.control<bw::CaptionProgressBar>("ProgressBar1");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("Progress Bar, 0%"));
+        bar->setValue(40);
+        bar->setCaption(QStringLiteral("Processing: people.json"));
+        QCOMPARE(accessible->text(QAccessible::Value),
+                 QStringLiteral("Processing: people.json, 40%"));
+        QVERIFY(accessible->valueInterface() != nullptr);
+        QCOMPARE(accessible->valueInterface()->currentValue(), QVariant(40));
+        QCOMPARE(accessible->valueInterface()->maximumValue(), QVariant(100));
+    }
+
+    // Under a dark scheme the option buttons still read as under a light one: an empty light
+    // disc beside the caption when not selected, a dark dot in it when selected.
+    void selectedOptionStandsOutUnderDarkScheme() {
+        const QPalette saved = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        WindowFixture fixture;
+        bw::Form1& window = fixture.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const auto& [selected, unselected] :
+             {std::pair{"Option1", "Option2"}, std::pair{"Option4", "Option3"}}) {
+            fixture.option(selected)->click();
+            const int dot = indicatorCentreGrey(fixture.option(selected));
+            const int empty = indicatorCentreGrey(fixture.option(unselected));
+            QVERIFY2(empty >= 200, qPrintable(QString::number(empty)));
+            QVERIFY2(empty - dot >= 128, qPrintable(QStringLiteral("%1 %2").arg(dot).arg(empty)));
+        }
+        QApplication::setPalette(saved);
     }
 
     // Frames and option buttons are white whatever the scheme; their captions are dark on

@@ -4,8 +4,13 @@
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 
+#include <QFile>
+#include <QProgressBar>
 #include <QTimer>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kDone = QStringLiteral("Done");
@@ -184,6 +189,10 @@ private Q_SLOTS:
         QVERIFY(!f.form->isSplitting());
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.dialogs.reports.isEmpty());
+        // The caption says why there is no "Done".
+        auto* progress = f.control<QProgressBar>("ProgressBar1");
+        QCOMPARE(progress->text(), QStringLiteral("Stopped"));
+        QCOMPARE(progress->value(), 0);
         const QStringList pieces = f.files(QStringLiteral("out"));
         QVERIFY(!pieces.isEmpty());
         QVERIFY(pieces.size() < 10000);
@@ -196,6 +205,33 @@ private Q_SLOTS:
         f.list().appendRow(f.path(QStringLiteral("in/a.json")));
         f.button("PushButton10")->click();
         QCOMPARE(f.dialogs.messages, QStringList{kDone});
+        QCOMPARE(progress->text(), QStringLiteral("Progress Bar"));
+    }
+
+    // An input that keeps the run waiting (a FIFO whose writer has paused) leaves the window
+    // working: Esc stops the run there, the piece begun is closed and the rest is not cut.
+    void escapeStopsAWaitForInput() {
+        BusyFixture f;
+        const QString fifo = f.path(QStringLiteral("in/f.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // Held open for writing here, so the run's open does not wait for a writer.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+        const QByteArray head = "[\n{\n\"firstName\": \"A\",\n\"age\": 1\n},\n";
+        QCOMPARE(::write(writer, head.constData(), std::size_t(head.size())), ssize_t(head.size()));
+        f.list().appendRow(fifo);
+        f.list().appendRow(f.path(QStringLiteral("in/a.json")));
+        QTimer::singleShot(300, f.form, [&] { QTest::keyClick(f.form, Qt::Key_Escape); });
+        f.button("PushButton10")->click();
+        ::close(writer);
+
+        QVERIFY(!f.form->isSplitting());
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(f.dialogs.reports.isEmpty());
+        QCOMPARE(f.files(QStringLiteral("out")), QStringList{QStringLiteral("f_split1.json")});
+        const QByteArray piece = f.readFile(QStringLiteral("out/f_split1.json"));
+        QVERIFY2(piece.contains("\"firstName\": \"A\"") && piece.endsWith("}\r\n]"),
+                 piece.constData());
     }
 };
 

@@ -7,9 +7,11 @@
 #include "filelist/WindowPointer.h"
 #include "folders/FileSystem.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -232,6 +234,41 @@ private Q_SLOTS:
         QCOMPARE(form.fileList().rowTexts(), QStringList{share + QStringLiteral("/one.json")});
         QCOMPARE(fill.dialogs.openedFolders, QStringList{share});
         QVERIFY(fill.dialogs.reports.isEmpty());
+    }
+
+    // Installed examples the user cannot write are copied once into the user's data folder;
+    // those copies are recorded, listed, opened, and split beside themselves.
+    void readOnlyExamplesAreCopied() {
+        if (geteuid() == 0)
+            QSKIP("root writes into a read-only folder, so its examples are split where they are");
+        FillFixture fill;
+        writeSamples(fill, texts({"one.json"}), peopleText());
+        QFile samples(samplesFolder(fill));
+        const auto writable = samples.permissions();
+        const auto restore = qScopeGuard([&] { samples.setPermissions(writable); });
+        QVERIFY(samples.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        fill.start();
+        const QString copies = fill.path(QStringLiteral("data/brindlewick/Samples"));
+        const QString copy = copies + QStringLiteral("/one.json");
+        QCOMPARE(splitSnapshot(*fill.store), QStringList{copy});
+        QCOMPARE(fill.readFile(QStringLiteral("data/brindlewick/Samples/one.json")), peopleText());
+        // Once: the user's edit of the copy survives the next start.
+        fill.writeFile(QStringLiteral("data/brindlewick/Samples/one.json"), "[]");
+        fill.start();
+        QCOMPARE(fill.readFile(QStringLiteral("data/brindlewick/Samples/one.json")), "[]");
+        fill.writeFile(QStringLiteral("data/brindlewick/Samples/one.json"), peopleText());
+
+        fill.dialogs.answerYes = true;
+        fill.button("PushButton1")->click();
+        QCOMPARE(fill.window->fileList().rowTexts(), QStringList{copy});
+        QCOMPARE(fill.dialogs.openedFolders, QStringList{copies});
+        fill.option("Option4")->click();
+        fill.button("PushButton10")->click();
+        QCOMPARE(fill.dialogs.messages, QStringList{QStringLiteral("Done")});
+        QVERIFY(fill.dialogs.reports.isEmpty());
+        QVERIFY(QFileInfo::exists(copies + QStringLiteral("/one_split1.json")));
+        QCOMPARE(QDir(samplesFolder(fill)).entryList(QDir::Files),
+                 QStringList{QStringLiteral("one.json")});
     }
 
     void deletedExampleIsSkipped() {

@@ -3,10 +3,12 @@
 #include "filelist/FileListView.h"
 #include "filelist/WindowPointer.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QProgressBar>
+#include <sys/stat.h>
 
 namespace {
 const QString kLoadLocation = QStringLiteral("in Tarnwell2021/08/31.Form1.Form_Load ");
@@ -38,6 +40,30 @@ private Q_SLOTS:
         // Restoring the two boxes wrote them back.
         QCOMPARE(fixture.store->read(QStringLiteral("Output Folder")), desktopFolder());
         QCOMPARE(fixture.store->read(QStringLiteral("Text3")), QStringLiteral("2"));
+    }
+
+    // A settings file that is a link to a FIFO: the window starts on its defaults, says once
+    // why its choices cannot be kept, and leaves the link and the FIFO as they are.
+    void settingsFileThatIsNoFile() {
+        WindowFixture fixture;
+        const QString fifo = fixture.path(QStringLiteral("fifo"));
+        const QString link = fixture.path(QStringLiteral("linked.conf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, link));
+        fixture.store = std::make_unique<bw::SettingsStore>(link);
+        fixture.start();
+        QVERIFY(fixture.option("Option1")->isChecked());
+        QCOMPARE(fixture.text("Text3")->text(), QStringLiteral("2"));
+        QVERIFY(fixture.dialogs.reports.isEmpty());
+        QCOMPARE(fixture.dialogs.messages.size(), 1);
+        const QString& message = fixture.dialogs.messages.first();
+        QVERIFY2(message.contains(link) && message.contains(QStringLiteral("symbolic link")) &&
+                     message.contains(QStringLiteral("FIFO")),
+                 qPrintable(message));
+        fixture.text("Text3")->setText(QStringLiteral("9")); // kept for the session only
+        QCOMPARE(fixture.store->read(QStringLiteral("Text3")), QStringLiteral("9"));
+        QCOMPARE(QFile::symLinkTarget(link), fifo);
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     }
 
     // The icon installed for the desktop, at every size it is drawn at.

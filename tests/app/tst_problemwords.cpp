@@ -59,6 +59,10 @@ private Q_SLOTS:
         spill.detail = u"/tmp"_s;
         const QString spillText = noSpace + u": the temporary file for a long line in /tmp"_s;
         QTest::newRow("long line spill") << spill << u"-: "_s + spillText << 132 << spillText;
+        Problem ahead = OnInput(Stage::ReadAheadSpill, ENOENT);
+        ahead.detail = u"/tmp/gone"_s;
+        const QString aheadText = noEntry + u": /tmp/gone"_s;
+        QTest::newRow("read-ahead spill") << ahead << u"-: "_s + aheadText << 132 << aheadText;
 
         QTest::newRow("create piece")
             << OnPiece(Stage::CreatePiece, EACCES)
@@ -77,6 +81,12 @@ private Q_SLOTS:
                                  u"replaced; the rest of in/a.json is not split"_s;
         QTest::newRow("refused link") << link << u"out/a_split2.json: "_s + linkText << 148
                                       << linkText + u": out/a_split2.json"_s;
+        Problem busy = OnPiece(Stage::RefusedPiece);
+        busy.refusal = Problem::Refusal::FolderBusy;
+        const QString busyText = u"another run is writing pieces into this folder; the rest of "
+                                 u"in/a.json is not split"_s;
+        QTest::newRow("folder busy") << busy << u"out/a_split2.json: "_s + busyText << 148
+                                     << busyText + u": out/a_split2.json"_s;
 
         const QString removed = noSpace + u"; the unfinished piece was removed"_s;
         const struct {

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +196,38 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(install.sample(QStringLiteral("a.json"))));
         QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, install.samples()));
         QCOMPARE(install.store.read(bw::keys::Snapshot.name, QStringLiteral("absent")), QString());
+    }
+
+    // Examples the user can write are split where they are: nothing is copied.
+    void writableExamplesStayWhereTheyAre() {
+        Install install;
+        install.addSample(QStringLiteral("a.json"));
+        const QString user = install.dir.filePath(QStringLiteral("data/Samples"));
+        QCOMPARE(bw::WritableSamplesFolder(install.samples(), user), install.samples());
+        QVERIFY(!QFileInfo::exists(user));
+        // No examples folder at all: nothing to copy either.
+        const QString none = install.dir.filePath(QStringLiteral("none"));
+        QCOMPARE(bw::WritableSamplesFolder(none, user), none);
+        QVERIFY(!QFileInfo::exists(user));
+    }
+
+    // Read-only examples recorded before they were copied are recorded afresh from the copies.
+    void readOnlyRecordIsReplacedByTheCopies() {
+        if (geteuid() == 0)
+            QSKIP("root writes into a read-only folder, so its examples need no copies");
+        Install install;
+        install.addSample(QStringLiteral("a.json"));
+        bw::RecordSampleFiles(install.store, install.samples());
+        QFile samples(install.samples());
+        const auto writable = samples.permissions();
+        const auto restore = qScopeGuard([&] { samples.setPermissions(writable); });
+        QVERIFY(samples.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        const QString user = install.dir.filePath(QStringLiteral("data/Samples"));
+        QCOMPARE(bw::WritableSamplesFolder(install.samples(), user), user);
+        QVERIFY(QFileInfo(user + QStringLiteral("/a.json")).isWritable());
+        QVERIFY(bw::RecordSampleFilesIfUnrecorded(install.store, user));
+        QCOMPARE(bw::AddSampleFiles(install.store, install.access()), 1);
+        QCOMPARE(install.rows, QStringList{user + QStringLiteral("/a.json")});
     }
 
     void loadedTwiceWithoutDuplicates() {

@@ -45,6 +45,25 @@ private Q_SLOTS:
         QCOMPARE(request.files, files);
     }
 
+    // Listed as the other ways of adding list them: full paths, also for a file that is not
+    // there (the split reports it).
+    void fullPaths_data() {
+        using namespace Qt::StringLiterals;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("relative") << u"nonexistent.json"_s << u"/home/u/work/nonexistent.json"_s;
+        QTest::newRow("in a subfolder") << u"in/a.json"_s << u"/home/u/work/in/a.json"_s;
+        QTest::newRow("dot and dot-dot") << u"./../b.json"_s << u"/home/u/b.json"_s;
+        QTest::newRow("full stays") << u"/tmp/a.json"_s << u"/tmp/a.json"_s;
+        QTest::newRow("dash name") << u"-x"_s << u"/home/u/work/-x"_s;
+    }
+
+    void fullPaths() {
+        QFETCH(QString, file);
+        QFETCH(QString, listed);
+        QCOMPARE(bw::FullPaths({file}, QStringLiteral("/home/u/work")), QStringList{listed});
+    }
+
     // The built program answers without a display and without opening the window: with no
     // display at all, opening the window would end in status 1 with a message on stderr.
     void answersOnTheTerminal_data() {

@@ -208,6 +208,72 @@ private Q_SLOTS:
                  QJsonArray({records.at(2)}));
     }
 
+    // The pieces use the input's first line break from their first byte, through a file
+    // (looked ahead where it lies) and a pipe (the bytes looked ahead held, beyond a few MiB in
+    // a temporary file), and leave nothing in the temporary folder.
+    void firstLineBreak_data() {
+        QTest::addColumn<bool>("piped");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("pipe, CR LF after the first record")
+            << true << "[1,\r\n2,\r\n3]\r\n"_ba
+            << QList<QByteArray>{"[\r\n1\r\n]\r\n", "[\r\n2\r\n]\r\n", "[\r\n3\r\n]\r\n"};
+        // Two records of 3 MiB, minified, with a line break at the end only.
+        const QByteArray a = "\"" + QByteArray(3 << 20, 'a') + "\"";
+        const QByteArray b = "\"" + QByteArray(3 << 20, 'b') + "\"";
+        const QByteArray big = "[" + a + "," + b + "]\r\n";
+        const QList<QByteArray> bigPieces{"[\r\n" + a + "\r\n]\r\n", "[\r\n" + b + "\r\n]\r\n"};
+        QTest::newRow("file, minified, CR LF at its end") << false << big << bigPieces;
+        QTest::newRow("pipe, minified, CR LF at its end") << true << big << bigPieces;
+    }
+
+    void firstLineBreak() {
+        QFETCH(bool, piped);
+        QFETCH(QByteArray, input);
+        QFETCH(QList<QByteArray>, pieces);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"tmp"_s));
+        const Setup setup = [this](QProcess& process) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"tmp"_s));
+            process.setProcessEnvironment(environment);
+        };
+        const QStringList arguments = args({"-q", "-r", "1", "--name", "p"});
+        QProcess process;
+        if (piped) {
+            start(process, arguments + QStringList{u"-"_s}, m_dir->path(), setup);
+            process.write(input);
+            process.closeWriteChannel();
+        } else {
+            QVERIFY(writeFile(m_dir->filePath(u"in.json"_s), input));
+            start(process, arguments + QStringList{u"in.json"_s}, m_dir->path(), setup);
+        }
+        const Run run = finish(process);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            QCOMPARE(readFile(m_dir->filePath(u"p_split%1.json"_s.arg(i + 1))), pieces.at(i));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"p_split%1.json"_s.arg(pieces.size() + 1))));
+        QCOMPARE(entries(m_dir->filePath(u"tmp"_s)), QStringList());
+    }
+
+    // Bytes read ahead that do not fit in memory and cannot be held in the temporary folder
+    // stop the input before any piece of it is written.
+    void noTemporaryFolder() {
+        QProcess process;
+        start(process, args({"-r", "1", "--name", "p", "-"}), m_dir->path(), [this](QProcess& p) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"missing"_s));
+            p.setProcessEnvironment(environment);
+        });
+        process.write("[\"" + QByteArray(6 << 20, 'a') + "\"]\n");
+        process.closeWriteChannel();
+        const Run run = finish(process);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "brindlewick-split: -: No such file or directory: " +
+                              QFile::encodeName(m_dir->filePath(u"missing"_s)) + "\n");
+        QCOMPARE(entries(m_dir->path()), QStringList{u"a.json"_s});
+    }
+
     // A piece named like the input is refused before the input is touched.
     void pieceWouldOverwriteInput() {
         QVERIFY(writeFile(m_dir->filePath(u"a_split1.json"_s), kArray));

@@ -123,6 +123,26 @@ private Q_SLOTS:
         QCOMPARE(bw::PathFromBytes(bytes), text);
         QCOMPARE(bw::PathBytes(text), bytes);
     }
+
+    // What a person is shown of a path: bytes that are not UTF-8 and control characters as
+    // "\xHH", everything else, letters beyond the BMP included, as it is.
+    void displayPath_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8") << "/d/caf\xC3\xA9 \xF0\x9F\x98\x80.json"_ba
+                               << u"/d/café \U0001F600.json"_s;
+        QTest::newRow("Latin-1 byte") << "/d/caf\xE9.json"_ba << u"/d/caf\\xE9.json"_s;
+        QTest::newRow("byte in a folder name") << "/d\xFF/a"_ba << u"/d\\xFF/a"_s;
+        QTest::newRow("tab and escape") << "a\tb\x1B"_ba << u"a\\x09b\\x1B"_s;
+        QTest::newRow("C1 control, as its bytes") << "a\xC2\x85"_ba << u"a\\xC2\\x85"_s;
+        QTest::newRow("pair ending like an escape, then a raw byte")
+            << "\xF0\x90\x82\x80\x80"_ba << u"\U00010080\\x80"_s;
+    }
+    void displayPath() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(bw::DisplayPath(bw::PathFromBytes(bytes)), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPathFunctions)

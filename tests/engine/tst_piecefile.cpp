@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +46,47 @@ private:
     mode_t m_saved;
 };
 
+// A file-size limit for one test, standing in for a full disk (a write past it fails with
+// EFBIG instead of ending the program).
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        ::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_handler;
+};
+
+// The two ways a piece is written before it has its name, for the tests that look at names.
+void addWays() {
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed file") << true;
+    QTest::newRow("hidden name") << false;
+}
+
+// Who owns a file and how many names it has; nobody's and none when it cannot be examined.
+struct Ownership {
+    uid_t owner = uid_t(-1);
+    nlink_t links = 0;
+};
+Ownership ownershipOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_uid, info.st_nlink};
+}
+
 unsigned permissionsOf(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
@@ -57,6 +101,12 @@ class TestPieceFile final : public QObject {
     QTemporaryDir* m_dir = nullptr;
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // Everything in the folder, hidden names too.
+    QStringList entries() const {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
     QString input(const QString& name = u"people.json"_s, const QByteArray& bytes = kPeople) const {
         const QString file = path(name);
         if (!writeFile(file, bytes))
@@ -87,6 +137,7 @@ private Q_SLOTS:
         input();
     }
     void cleanup() {
+        bw::AllowUnnamedPieceFiles(true);
         delete m_dir;
         m_dir = nullptr;
     }
@@ -256,12 +307,128 @@ private Q_SLOTS:
         QVERIFY(done.discard());
         QCOMPARE(readFile(at), kPiece2);
 
-        bw::PieceFile replaced;
-        replaced.open(bw::PieceName{path(u"other"_s), 1, path(u"other.json"_s)}, source);
-        QVERIFY(QFile::remove(path(u"other.json"_s)));
+        bw::PieceFile overtaken;
+        overtaken.open(bw::PieceName{path(u"other"_s), 1, path(u"other.json"_s)}, source);
         input(u"other.json"_s, kUntouched);
-        QVERIFY(!replaced.discard());
+        QVERIFY(overtaken.discard());
         QCOMPARE(readFile(path(u"other.json"_s)), kUntouched);
+        QCOMPARE(entries(), QStringList({u"other.json"_s, u"people.json"_s, u"piece.json"_s}));
+    }
+
+    // While a piece is written its name holds what it held before (an earlier file, or
+    // nothing), so a run that is killed leaves no cut-off piece under it; the complete piece
+    // takes the name, and no other name is left.
+    void nameHoldsNoUnfinishedPiece_data() {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("unnamed file, new name") << true << false;
+        QTest::newRow("unnamed file, earlier piece") << true << true;
+        QTest::newRow("hidden name, new name") << false << false;
+        QTest::newRow("hidden name, earlier piece") << false << true;
+    }
+    void nameHoldsNoUnfinishedPiece() {
+        QFETCH(bool, unnamed);
+        QFETCH(bool, earlier);
+        bw::AllowUnnamedPieceFiles(unnamed);
+        const QString at = path(u"piece.json"_s);
+        if (earlier)
+            input(u"piece.json"_s, kUntouched);
+        const QStringList before = entries();
+        bw::RunFiles run;
+        bw::PieceFile file;
+        file.open(bw::PieceName{at, 1, at}, run.source(path(u"people.json"_s)));
+        qint64 written = 0;
+        QCOMPARE(file.write(kPiece2.constData(), kPiece2.size(), written), 0);
+
+        QCOMPARE(readFile(at), earlier ? kUntouched : "<missing>"_ba);
+        QStringList visible = entries();
+        visible.removeIf([](const QString& name) { return name.startsWith(u'.'); });
+        QCOMPARE(visible, before);
+        QCOMPARE(file.close().error, 0);
+        QCOMPARE(readFile(at), kPiece2);
+        QCOMPARE(entries(), QStringList({u"people.json"_s, u"piece.json"_s}));
+    }
+
+    // An earlier piece is replaced, never written into: a hard link to it (a backup made
+    // with `cp -al`) keeps the old content.
+    void replacedPieceKeepsItsHardLinks_data() { addWays(); }
+    void replacedPieceKeepsItsHardLinks() {
+        QFETCH(bool, unnamed);
+        bw::AllowUnnamedPieceFiles(unnamed);
+        input(u"people_split1.json"_s, kUntouched);
+        QVERIFY(::link(QFile::encodeName(path(u"people_split1.json"_s)).constData(),
+                       QFile::encodeName(path(u"backup.json"_s)).constData()) == 0);
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, controls).pieces, 3);
+        QVERIFY(controls.failures.empty());
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), kPiece1);
+        QCOMPARE(readFile(path(u"backup.json"_s)), kUntouched);
+        QCOMPARE(ownershipOf(path(u"backup.json"_s)).links, nlink_t(1));
+    }
+
+    // An earlier piece owned by someone else (a shared folder) keeps its owner and its
+    // content; the new piece is the run's own, so the input's records never reach a file
+    // that another user owns.
+    void replacedPieceKeepsItsOwner() {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user takes root");
+        const uid_t other = 65534; // nobody
+        input(u"people_split1.json"_s, kUntouched);
+        QCOMPARE(
+            ::chown(QFile::encodeName(path(u"people_split1.json"_s)).constData(), other, other), 0);
+        QVERIFY(::link(QFile::encodeName(path(u"people_split1.json"_s)).constData(),
+                       QFile::encodeName(path(u"backup.json"_s)).constData()) == 0);
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, controls).pieces, 3);
+        QCOMPARE(readFile(path(u"people_split1.json"_s)), kPiece1);
+        QCOMPARE(ownershipOf(path(u"people_split1.json"_s)).owner, ::geteuid());
+        QCOMPARE(ownershipOf(path(u"backup.json"_s)).owner, other);
+        QCOMPARE(readFile(path(u"backup.json"_s)), kUntouched);
+    }
+
+    // However a piece ends unfinished, no file is left of it, under its name or another, and
+    // what stands at its name is left alone.
+    void unfinishedPieceLeavesNoFile_data() {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<QString>("end");
+        for (const bool unnamed : {true, false}) {
+            const char* way = unnamed ? "unnamed file" : "hidden name";
+            for (const char* end : {"write fails", "discarded", "writer gone", "folder at name"})
+                QTest::addRow("%s, %s", way, end) << unnamed << QString::fromUtf8(end);
+        }
+    }
+    void unfinishedPieceLeavesNoFile() {
+        QFETCH(bool, unnamed);
+        QFETCH(QString, end);
+        bw::AllowUnnamedPieceFiles(unnamed);
+        const QString at = path(u"piece.json"_s);
+        bw::RunFiles run;
+        auto file = std::make_unique<bw::PieceFile>();
+        file->open(bw::PieceName{at, 1, at}, run.source(path(u"people.json"_s)));
+        qint64 written = 0;
+        QCOMPARE(file->write(kPiece1.constData(), kPiece1.size(), written), 0);
+        if (end == u"write fails"_s) {
+            const QByteArray big(8192, 'x');
+            {
+                const FileSizeLimit limit(4096);
+                QCOMPARE(file->write(big.constData(), big.size(), written), EFBIG);
+            }
+            QVERIFY(file->discard());
+        } else if (end == u"discarded"_s) {
+            QVERIFY(file->discard());
+        } else if (end == u"writer gone"_s) {
+            file.reset();
+        } else {
+            QVERIFY(QDir(m_dir->path()).mkdir(u"piece.json"_s));
+            const bw::PieceFile::Closing closing = file->close();
+            QVERIFY(closing.error != 0);
+            QVERIFY(closing.removed);
+            QVERIFY(QFileInfo(at).isDir());
+        }
+        const QStringList expected = end == u"folder at name"_s
+                                         ? QStringList({u"people.json"_s, u"piece.json"_s})
+                                         : QStringList({u"people.json"_s});
+        QCOMPARE(entries(), expected);
     }
 };
 

@@ -34,6 +34,46 @@ QByteArray encoded(const QString& text, QStringConverter::Encoding encoding) {
 
 const QString kWideText = u"[{\"name\":\"Zoë\"},{\"city\":\"東京\"},{\"mood\":\"😀\"},3]"_s;
 
+// Gives the input in two reads, the first ending at cut.
+class TwoReads final : public bw::ByteSource {
+public:
+    TwoReads(QByteArray bytes, std::int64_t cut)
+        : m_bytes(std::move(bytes))
+        , m_cut(cut) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        const std::int64_t until = m_at < m_cut ? m_cut : m_bytes.size();
+        const std::int64_t n = std::min(size, until - m_at);
+        std::memcpy(buffer, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::int64_t m_cut;
+    std::int64_t m_at = 0;
+};
+
+// A minified array of six records of a MiB each, more than the look-ahead holds in memory,
+// whose only line break is at its end; and its pieces of four records.
+QByteArray bigRecord(int i) {
+    return "\"" + QByteArray(1 << 20, char('a' + i)) + "\"";
+}
+QByteArray bigMinified(const QByteArray& lineBreak) {
+    QByteArray text = "[";
+    for (int i = 0; i < 6; ++i)
+        text += (i > 0 ? "," : "") + bigRecord(i);
+    return text + "]" + lineBreak;
+}
+QList<QByteArray> bigMinifiedPieces(const QByteArray& lineBreak) {
+    QList<QByteArray> pieces{"[", "["};
+    for (int i = 0; i < 6; ++i)
+        pieces[i / 4] += (i % 4 > 0 ? "," : "") + lineBreak + bigRecord(i);
+    for (QByteArray& piece : pieces)
+        piece += lineBreak + "]" + lineBreak;
+    return pieces;
+}
+
 } // namespace
 
 class TestRecordSplitter final : public QObject {
@@ -149,6 +189,115 @@ private Q_SLOTS:
         const RecordOutcome outcome = cut(input, perPiece, sink);
         QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
         QCOMPARE(sink.pieces, pieces);
+    }
+
+    // Every line break the pieces add is the input's first one, CR LF or LF, even where the
+    // piece is begun or closed before the input's first line break is read; LF when there is
+    // none. Read in one go and in reads of a few bytes.
+    void lineBreaks_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qint64>("perPiece");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+
+        QTest::newRow("CR LF after the first record")
+            << "[1,\r\n2,\r\n3]\r\n"_ba << 2LL
+            << QList<QByteArray>{"[\r\n1,\r\n2\r\n]\r\n", "[\r\n3\r\n]\r\n"};
+        QTest::newRow("minified, CR LF at its end only")
+            << "[{\"a\":1},{\"b\":2}]\r\n"_ba << 1LL
+            << QList<QByteArray>{"[\r\n{\"a\":1}\r\n]\r\n", "[\r\n{\"b\":2}\r\n]\r\n"};
+        QTest::newRow("minified, LF at its end only")
+            << "[{\"a\":1},{\"b\":2}]\n"_ba << 2LL
+            << QList<QByteArray>{"[\n{\"a\":1},\n{\"b\":2}\n]\n"};
+        QTest::newRow("a CR alone is no line break")
+            << "[1,\r2]\r \n"_ba << 2LL << QList<QByteArray>{"[\n1,\n2\n]\n"};
+        QTest::newRow("JSON Lines on one line, CR LF at its end")
+            << "{\"a\":1} {\"b\":2}\r\n"_ba << 1LL
+            << QList<QByteArray>{"{\"a\":1}\r\n", "{\"b\":2}\r\n"};
+        QTest::newRow("UTF-16LE, CR LF at its end")
+            << encoded(u"[1,2]\r\n"_s, QStringConverter::Utf16LE) << 2LL
+            << QList<QByteArray>{encoded(u"[\r\n1,\r\n2\r\n]\r\n"_s, QStringConverter::Utf16LE)};
+        // Characters whose code units hold the bytes 0D and 0A are no line breaks.
+        const QString units = u"[\"\u0D0A\u0A0D\u0A0A\"]"_s;
+        const QList<QByteArray> unitsPiece{
+            encoded(u"[\n\"\u0D0A\u0A0D\u0A0A\"\n]\n"_s, QStringConverter::Utf16LE)};
+        QTest::newRow("UTF-16LE, no line break")
+            << encoded(units, QStringConverter::Utf16LE) << 1LL << unitsPiece;
+        QTest::newRow("UTF-16BE, no line break")
+            << encoded(units, QStringConverter::Utf16BE) << 1LL << unitsPiece;
+        QTest::newRow("UTF-32BE, no line break")
+            << encoded(units, QStringConverter::Utf32BE) << 1LL << unitsPiece;
+        QTest::newRow("UTF-32LE, CR LF at its end")
+            << encoded(units + u"\r\n"_s, QStringConverter::Utf32LE) << 1LL
+            << QList<QByteArray>{
+                   encoded(u"[\r\n\"\u0D0A\u0A0D\u0A0A\"\r\n]\r\n"_s, QStringConverter::Utf16LE)};
+        QTest::newRow("the first line break beyond what is held in memory, CR LF")
+            << bigMinified("\r\n") << 4LL << bigMinifiedPieces("\r\n");
+        QTest::newRow("the first line break beyond what is held in memory, LF")
+            << bigMinified("\n") << 4LL << bigMinifiedPieces("\n");
+    }
+
+    void lineBreaks() {
+        QFETCH(QByteArray, input);
+        QFETCH(qint64, perPiece);
+        QFETCH(QList<QByteArray>, pieces);
+        for (const std::int64_t step :
+             {std::int64_t(1) << 20, std::int64_t(4093), std::int64_t(3)}) {
+            if (step < 16 && input.size() > 4096)
+                continue;
+            MemorySink sink;
+            const RecordOutcome outcome = cut(input, perPiece, sink, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+            QCOMPARE(sink.pieces, pieces);
+        }
+    }
+
+    // The pieces are the same bytes however the input comes in: read 1, 2, 3 ... bytes at a
+    // time, and in two reads cut at every position.
+    void chunking_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qint64>("perPiece");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+
+        QTest::newRow("indented records, LF")
+            << "[\n  {\"a\": 1},\n  {\"a\": 2},\n  3\n]\n"_ba << 2LL
+            << QList<QByteArray>{"[\n  {\"a\": 1},\n  {\"a\": 2}\n]\n", "[\n  3\n]\n"};
+        QTest::newRow("indented records, CR LF, tabs")
+            << "[\r\n\t\t{\"a\": 1},\r\n \t{\"a\": 2}\r\n]"_ba << 1LL
+            << QList<QByteArray>{"[\r\n\t\t{\"a\": 1}\r\n]\r\n", "[\r\n \t{\"a\": 2}\r\n]\r\n"};
+        QTest::newRow("blank lines and records after a comma")
+            << "[  1,\n\n    2, 3,\n   \n  4 ]"_ba << 4LL
+            << QList<QByteArray>{"[\n1,\n    2,\n3,\n  4\n]\n"};
+        QTest::newRow("indentation past the limit is dropped")
+            << "[\n" + QByteArray(1025, ' ') + "1,\n" + QByteArray(1024, ' ') + "2]"_ba << 2LL
+            << QList<QByteArray>{"[\n1,\n" + QByteArray(1024, ' ') + "2\n]\n"};
+        QTest::newRow("JSON Lines, indented, CR LF")
+            << "  {\"a\": 1}\r\n\t[2]\r\n\r\n   3 4\r\n"_ba << 3LL
+            << QList<QByteArray>{"{\"a\": 1}\r\n[2]\r\n3\r\n", "4\r\n"};
+        QTest::newRow("UTF-16BE, indented")
+            << encoded(u"[\n  \"é\",\n  \"😀\"\n]"_s, QStringConverter::Utf16BE) << 1LL
+            << QList<QByteArray>{encoded(u"[\n  \"é\"\n]\n"_s, QStringConverter::Utf16LE),
+                                 encoded(u"[\n  \"😀\"\n]\n"_s, QStringConverter::Utf16LE)};
+    }
+
+    void chunking() {
+        QFETCH(QByteArray, input);
+        QFETCH(qint64, perPiece);
+        QFETCH(QList<QByteArray>, pieces);
+        for (std::int64_t step = 1; step <= input.size(); ++step) {
+            MemorySink sink;
+            const RecordOutcome outcome = cut(input, perPiece, sink, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+            QVERIFY2(sink.pieces == pieces, qPrintable(u"reads of %1 bytes"_s.arg(step)));
+        }
+        for (std::int64_t at = 1; at < input.size(); ++at) {
+            TwoReads source(input, at);
+            MemorySink sink;
+            CountingControls controls;
+            const RecordOutcome outcome =
+                bw::CutRecords(source, sink, bw::RecordOptions{perPiece, false}, controls);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+            QVERIFY2(sink.pieces == pieces, qPrintable(u"cut at %1"_s.arg(at)));
+        }
     }
 
     // A stop asked for at a piece's end ends the run there; one asked for inside a piece closes

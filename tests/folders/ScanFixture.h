@@ -2,7 +2,9 @@
 
 // Temporary folder trees and stand-ins for the scan's file system and report box.
 
+#include "TestSupport.h"
 #include "core/ErrorReport.h"
+#include "core/PathFunctions.h"
 #include "folders/AddFolder.h"
 #include "folders/FileSystem.h"
 
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,34 @@ private:
     QHash<QString, int> m_refused;
 };
 
+// The real file system, except that a folder whose owner may not read it refuses its listing
+// also to the administrator, as it does to everyone else: the administrator ignores permission
+// bits, and a test of an unreadable folder must mean the same for any user.
+class OwnerBitsFileSystem final : public bw::FileSystem {
+public:
+    bw::PathInfo lookUp(const QString& path) const override { return m_real.lookUp(path); }
+    QList<bw::FolderEntry> list(const QString& folder) const override {
+        refuseClosed(folder);
+        return m_real.list(folder);
+    }
+    QList<bw::FolderEntry> listFolders(const QString& folder) const override {
+        refuseClosed(folder);
+        return m_real.listFolders(folder);
+    }
+    bool opensAsFile(const QString& path) const override { return m_real.opensAsFile(path); }
+
+private:
+    static void refuseClosed(const QString& folder) {
+        struct stat status {};
+        if (::geteuid() == 0 && ::stat(bw::PathBytes(folder).constData(), &status) == 0 &&
+            (status.st_mode & S_IRUSR) == 0) {
+            throw bw::FileSystemFailure(EACCES);
+        }
+    }
+
+    bw::PosixFileSystem m_real;
+};
+
 inline const QString kTitle = QStringLiteral("Brindlewick JSON Splitter");
 
 // A temporary folder in which paths are given relative to its root.
@@ -91,6 +122,22 @@ public:
         }
         return full;
     }
+    // The root's bytes, then "/" and relative: for names that need not be UTF-8.
+    QByteArray raw(const QByteArray& relative) const {
+        return QFile::encodeName(root()) + '/' + relative;
+    }
+    // A small JSON file at relative (bytes), its folders made first.
+    void rawFile(const QByteArray& relative) const {
+        for (qsizetype slash = relative.indexOf('/'); slash > 0;
+             slash = relative.indexOf('/', slash + 1)) {
+            const QByteArray folder = raw(relative.left(slash));
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+        }
+        const int fd = ::open(raw(relative).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "[]\n", 3), 3);
+        ::close(fd);
+    }
     void link(const QString& relative, const QString& target) const {
         QVERIFY(QFile::link(target, path(relative)));
     }
@@ -113,7 +160,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    bw::test::TemporaryTree m_dir; // removed whole: names that are not UTF-8, closed folders
 };
 
 } // namespace fixture

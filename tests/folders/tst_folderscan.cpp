@@ -1,4 +1,5 @@
 #include "ScanFixture.h"
+#include "core/PathFunctions.h"
 #include "folders/AddFolder.h"
 
 #include <QTest>
@@ -36,7 +37,7 @@ private Q_SLOTS:
         const bw::FolderCollection result =
             scan(tree, {QStringLiteral("A")}, bw::RealFileSystem(), sink, &yields);
 
-        // The second level follows the file system's own order of A's entries, unsorted.
+        // The second level follows the file system's order of A's entries.
         bw::FolderCollection expected{tree.folder(QStringLiteral("A"))};
         for (const QString& name : tree.listed(QStringLiteral("A"))) {
             if (name == u"B" || name == u"C") {
@@ -85,43 +86,41 @@ private Q_SLOTS:
 
     void subFolderNames_data() {
         QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<bool>("entered");
-        QTest::newRow("plain") << QByteArray("plain") << true;
-        QTest::newRow("accented") << QByteArray("Données été") << true;
-        QTest::newRow("cyrillic") << QByteArray("Папка") << true;
-        QTest::newRow("japanese") << QByteArray("資料") << true;
-        QTest::newRow("tilde and dot start") << QByteArray("~.folder") << true;
-        QTest::newRow("control character") << QByteArray("tab\there") << false;
-        QTest::newRow("escape") << QByteArray("esc\x1b") << false;
-        QTest::newRow("delete 127") << QByteArray("del\x7f") << false;
-        QTest::newRow("code 133") << QByteArray("next\xc2\x85line") << false;
-        QTest::newRow("code 159") << QByteArray("apc\xc2\x9f") << false;
-        QTest::newRow("code 160 is a letter space") << QByteArray("nb\xc2\xa0sp") << true;
-        QTest::newRow("question mark") << QByteArray("what?") << false;
-        QTest::newRow("latin-1 byte, not UTF-8") << QByteArray("caf\xe9") << false;
-        QTest::newRow("stray continuation byte") << QByteArray("a\x80z") << false;
-        QTest::newRow("cut sequence") << QByteArray("end\xe6\x97") << false;
+        QTest::newRow("plain") << QByteArray("plain");
+        QTest::newRow("accented") << QByteArray("Données été");
+        QTest::newRow("cyrillic") << QByteArray("Папка");
+        QTest::newRow("japanese") << QByteArray("資料");
+        QTest::newRow("tilde and dot start") << QByteArray("~.folder");
+        QTest::newRow("control character") << QByteArray("tab\there");
+        QTest::newRow("escape") << QByteArray("esc\x1b");
+        QTest::newRow("delete 127") << QByteArray("del\x7f");
+        QTest::newRow("code 133") << QByteArray("next\xc2\x85line");
+        QTest::newRow("code 159") << QByteArray("apc\xc2\x9f");
+        QTest::newRow("code 160 is a letter space") << QByteArray("nb\xc2\xa0sp");
+        QTest::newRow("question mark") << QByteArray("what?");
+        QTest::newRow("latin-1 byte, not UTF-8") << QByteArray("caf\xe9");
+        QTest::newRow("stray continuation byte") << QByteArray("a\x80z");
+        QTest::newRow("cut sequence") << QByteArray("end\xe6\x97");
     }
 
-    // A refused name is skipped together with everything beneath it; its siblings are not.
+    // Every name the system gives is entered with everything beneath it, and its path keeps the
+    // name's bytes.
     void subFolderNames() {
         QFETCH(QByteArray, name);
-        QFETCH(bool, entered);
         Tree tree;
         tree.dirs({QStringLiteral("A/ok")});
         const QByteArray raw = tree.rawDir("A", name);
         QCOMPARE(::mkdir((raw + "/inner").constData(), 0755), 0);
-        QCOMPARE(bw::HasUnsafeChars(name), !entered);
 
         RecordingSink sink;
         const bw::FolderCollection result =
             scan(tree, {QStringLiteral("A")}, bw::RealFileSystem(), sink);
         QVERIFY(result.contains(tree.folder(QStringLiteral("A/ok"))));
-        const QString decoded = QFile::decodeName(name);
-        const QString folder = tree.folder(QStringLiteral("A/") + decoded);
-        QCOMPARE(result.contains(folder), entered);
-        QCOMPARE(result.contains(folder + QStringLiteral("inner/")), entered);
-        QCOMPARE(result.size(), entered ? 4 : 2);
+        const QString folder = bw::PathFromBytes(raw) + u'/';
+        QVERIFY(result.contains(folder));
+        QVERIFY(result.contains(folder + QStringLiteral("inner/")));
+        QCOMPARE(bw::PathBytes(folder + QStringLiteral("inner/")), raw + "/inner/");
+        QCOMPARE(result.size(), 4);
         QVERIFY(sink.reports.isEmpty());
     }
 

@@ -1,7 +1,10 @@
 // libFuzzer entry for the record cutter. The first byte picks the records a piece, the size of
-// the reads and whether the input is named as JSON Lines; the rest is the input. Property:
-// never a crash; every problem comes with a reason and leaves no piece open; and when the input
-// is an array that Qt's own parser also accepts, the pieces hold its records, in order.
+// the reads, whether the source can look ahead like a file and whether the input is named as
+// JSON Lines; the rest is the input. Property:
+// never a crash; every problem comes with a reason and leaves no piece open; the pieces and the
+// problem are the same when the input is read whole (or, when it was, a byte at a time) and
+// looked ahead in the other way; and when the input is an array that Qt's own parser also
+// accepts, the pieces hold its records, in order.
 #include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
@@ -17,14 +20,23 @@ namespace {
 
 class Source final : public bw::ByteSource {
 public:
-    Source(const char* data, std::int64_t size, std::int64_t step)
+    Source(const char* data, std::int64_t size, std::int64_t step, bool peeks)
         : m_data(data)
         , m_size(size)
-        , m_step(step) {}
+        , m_step(step)
+        , m_peeks(peeks) {}
     std::int64_t read(char* buffer, std::int64_t size) override {
         const std::int64_t n = std::min({size, m_step, m_size - m_at});
         std::memcpy(buffer, m_data + m_at, std::size_t(n));
         m_at += n;
+        return n;
+    }
+    std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
+        if (!m_peeks)
+            return -1;
+        const std::int64_t from = std::min(m_at + ahead, m_size);
+        const std::int64_t n = std::min({size, m_step, m_size - from});
+        std::memcpy(buffer, m_data + from, std::size_t(n));
         return n;
     }
 
@@ -32,6 +44,7 @@ private:
     const char* m_data;
     std::int64_t m_size;
     std::int64_t m_step;
+    bool m_peeks;
     std::int64_t m_at = 0;
 };
 
@@ -75,6 +88,29 @@ public:
     }
 };
 
+struct Cut {
+    bw::RecordOutcome outcome;
+    Sink sink;
+};
+
+Cut cut(const QByteArray& input, std::int64_t step, bool peeks, std::int64_t perPiece,
+        bool linesByName) {
+    Source source(input.constData(), input.size(), step, peeks);
+    Controls controls;
+    Cut result;
+    result.outcome =
+        bw::CutRecords(source, result.sink, bw::RecordOptions{perPiece, linesByName}, controls);
+    return result;
+}
+
+// How the input came in changed nothing.
+bool sameCut(const Cut& a, const Cut& b) {
+    return a.sink.pieces == b.sink.pieces && a.sink.discarded == b.sink.discarded &&
+           a.outcome.problem == b.outcome.problem && a.outcome.json.line == b.outcome.json.line &&
+           a.outcome.json.column == b.outcome.json.column &&
+           a.outcome.json.reason == b.outcome.json.reason && a.outcome.reason == b.outcome.reason;
+}
+
 bool startsArray(const QByteArray& input) {
     for (const char c : input) {
         if (c == '[')
@@ -92,14 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::int64_t perPiece = 1 + (data[0] & 0x07);
     const std::int64_t step = (data[0] & 0x30) == 0 ? 1 << 20 : 1 + ((data[0] >> 4) & 0x03) * 3;
+    const bool peeks = (data[0] & 0x40) != 0;
     const bool linesByName = (data[0] & 0x80) != 0;
     const QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
 
-    Source source(input.constData(), input.size(), step);
-    Sink sink;
-    Controls controls;
-    const bw::RecordOutcome outcome =
-        bw::CutRecords(source, sink, bw::RecordOptions{perPiece, linesByName}, controls);
+    const Cut chosen = cut(input, step, peeks, perPiece, linesByName);
+    const bw::RecordOutcome& outcome = chosen.outcome;
+    const Sink& sink = chosen.sink;
+    const std::int64_t otherStep = step == 1 << 20 ? 1 : 1 << 20; // whole, or a byte a time
+    if (!sameCut(chosen, cut(input, otherStep, !peeks, perPiece, linesByName)))
+        std::abort();
 
     if (sink.open || sink.begun != sink.pieces.size() + sink.discarded ||
         outcome.pieces != sink.pieces.size())

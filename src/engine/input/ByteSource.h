@@ -19,6 +19,13 @@ public:
     // The text's kind when the source has taken the byte-order mark off itself; nothing when
     // its bytes start with the mark, if there is one.
     virtual std::optional<TextKind> markRead() const { return std::nullopt; }
+    // Copies up to size bytes that lie `ahead` bytes past those read() has given, without
+    // taking them; 0 at the end, -1 when the source cannot look ahead (a pipe).
+    virtual std::int64_t peek(std::int64_t /*ahead*/, char* /*buffer*/, std::int64_t /*size*/) {
+        return -1;
+    }
+    // How many reads so far had to wait for their bytes (see InputFile::waits).
+    virtual std::int64_t waits() const { return 0; }
 };
 
 // An input file read once as a stream (see InputFile): its mark is already read.
@@ -31,6 +38,10 @@ public:
     }
     std::int64_t sizeHint() const override { return m_file.size(); }
     std::optional<TextKind> markRead() const override { return m_file.kind(); }
+    std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
+        return m_file.peek(ahead, buffer, qsizetype(size));
+    }
+    std::int64_t waits() const override { return m_file.waits(); }
 
 private:
     InputFile& m_file;

@@ -7,25 +7,56 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace bw {
 
-InputFile::InputFile(const QString& path)
-    : m_path(path) {
-    do
+namespace {
+// A wait for input asks its StopCheck this often, so a window can stay live meanwhile.
+constexpr int kWaitTurnMs = 100;
+} // namespace
+
+InputFile::InputFile(const QString& path, StopCheck stop)
+    : m_path(path)
+    , m_stop(std::move(stop)) {
+    // Opening a FIFO waits for a writer; a stop signal interrupts that wait.
+    for (;;) {
         m_fd = ::open(PathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
-        failWith(Problem::Stage::OpenInput, errno);
+        if (m_fd >= 0)
+            break;
+        if (errno != EINTR)
+            failWith(Problem::Stage::OpenInput, errno);
+        askToStop();
+    }
+    begin();
+}
+
+InputFile::InputFile(int descriptor, const QString& path, StopCheck stop)
+    : m_path(path)
+    , m_stop(std::move(stop))
+    , m_fd(descriptor)
+    , m_owned(false) {
+    begin();
+}
+
+InputFile::~InputFile() {
+    if (m_owned && m_fd >= 0)
+        ::close(m_fd);
+}
+
+void InputFile::begin() {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)
         failWith(Problem::Stage::OpenInput, errno);
     if (S_ISDIR(info.st_mode))
         failWith(Problem::Stage::OpenInput, EISDIR);
     m_regular = S_ISREG(info.st_mode);
-    m_size = m_regular ? qint64(info.st_size) : 0;
+    // A descriptor handed over may stand anywhere in its file: what is left is what is read.
+    const off_t at = m_owned || !m_regular ? 0 : ::lseek(m_fd, 0, SEEK_CUR);
+    m_start = std::max<qint64>(0, at);
+    m_size = m_regular ? qint64(info.st_size) - m_start : 0;
     // A pipe may hand over fewer bytes than asked for: read until the mark is known.
     constexpr int kLongestMark = 4;
     while (m_headEnd < kLongestMark) {
@@ -36,11 +67,6 @@ InputFile::InputFile(const QString& path)
     }
     m_kind = ClassifyByMark(QByteArrayView(m_head.data(), std::min(m_headEnd, kLongestMark)));
     m_headNext = m_kind.markLength();
-}
-
-InputFile::~InputFile() {
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 qsizetype InputFile::read(char* dst, qsizetype room) {
@@ -60,7 +86,30 @@ qsizetype InputFile::read(char* dst, qsizetype room) {
     return got;
 }
 
+qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
+    if (!m_regular)
+        return -1;
+    const qint64 inHead = m_headEnd - m_headNext;
+    if (ahead < inHead) {
+        const qsizetype n = qsizetype(std::min<qint64>(room, inHead - ahead));
+        std::memcpy(dst, m_head.data() + m_headNext + ahead, std::size_t(n));
+        return n;
+    }
+    for (;;) {
+        const ssize_t got =
+            ::pread(m_fd, dst, std::size_t(room), off_t(m_start + m_read + ahead - inHead));
+        if (got >= 0)
+            return qsizetype(got);
+        if (errno != EINTR)
+            failWith(Problem::Stage::ReadInput, errno);
+    }
+}
+
 qsizetype InputFile::readSome(char* dst, qsizetype room) {
+    if (!m_regular) {
+        noteStop();
+        waitForBytes();
+    }
     for (;;) {
         const ssize_t got = ::read(m_fd, dst, std::size_t(room));
         if (got >= 0) {
@@ -69,7 +118,40 @@ qsizetype InputFile::readSome(char* dst, qsizetype room) {
         }
         if (errno != EINTR)
             failWith(Problem::Stage::ReadInput, errno);
+        askToStop();
     }
+}
+
+// Waits until a read would not block, asking the StopCheck before and during the wait, so a
+// stop that came while bytes were being cut is seen before the next wait begins.
+void InputFile::waitForBytes() {
+    pollfd ready{m_fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 0) // readable, at the end, or an error that read() will tell
+        return;
+    ++m_waits;
+    for (;;) {
+        askToStop();
+        ready.revents = 0;
+        const int result = ::poll(&ready, 1, kWaitTurnMs);
+        if (result > 0 || (result < 0 && errno != EINTR))
+            return;
+    }
+}
+
+// A stop asked for while bytes keep coming: this read still goes ahead, and the reader gives
+// the controls their turn at the next line or record; a further read ends the input.
+void InputFile::noteStop() {
+    if (!m_stop || !m_stop())
+        return;
+    if (m_stopNoted)
+        throw InputStopped{};
+    m_stopNoted = true;
+    ++m_waits;
+}
+
+void InputFile::askToStop() const {
+    if (m_stop && m_stop())
+        throw InputStopped{};
 }
 
 void InputFile::failWith(Problem::Stage stage, int error) const {

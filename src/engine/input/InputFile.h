@@ -6,15 +6,27 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 
 namespace bw {
+
+// Asked while an input keeps the run waiting (a pipe, FIFO, socket or terminal with nothing to
+// read yet, or a FIFO that has no writer): at once when a signal interrupts the wait, and a few
+// times a second while it lasts. True ends the wait: InputStopped is thrown.
+using StopCheck = std::function<bool()>;
+
+// Thrown out of an input whose wait was ended by its StopCheck.
+struct InputStopped {};
 
 // One input, opened once and read once from its start to its end, so pipes, FIFOs and
 // devices read as well as files: the byte-order mark is told from the first bytes read, which
 // then reach the reader like the rest. Throws ProblemError.
 class InputFile final {
 public:
-    explicit InputFile(const QString& path);
+    explicit InputFile(const QString& path, StopCheck stop = {});
+    // An input that is already open, such as standard input: read from where it stands, never
+    // reopened and left open; path only names it.
+    InputFile(int descriptor, const QString& path, StopCheck stop = {});
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -25,20 +37,36 @@ public:
     // Bytes read so far, the mark included.
     qint64 bytesRead() const { return m_read - (m_headEnd - m_headNext); }
     const QString& path() const { return m_path; }
+    // How many reads had to wait for their bytes, or came after a stop was asked for: each
+    // makes the reader give the controls a turn at the next line or record instead of after
+    // megabytes, so a stream that trickles in stops within a line.
+    qint64 waits() const { return m_waits; }
 
     // Reads up to room bytes after the mark; 0 at the end. A regular file that ends before or
     // after the size it had when it was opened has changed while it was read: that throws.
     qsizetype read(char* dst, qsizetype room);
+    // Copies up to room bytes that lie `ahead` bytes past those read() has given, leaving them
+    // to read(); 0 at the end. Only a regular file can: -1 for anything else.
+    qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
 
 private:
+    void begin();
     qsizetype readSome(char* dst, qsizetype room);
+    void waitForBytes();
+    void noteStop();
+    void askToStop() const;
     [[noreturn]] void failWith(Problem::Stage stage, int error) const;
 
     QString m_path;
+    StopCheck m_stop;
     int m_fd = -1;
+    bool m_owned = true; // opened here, so closed here
     bool m_regular = false;
+    qint64 m_start = 0; // where a descriptor handed over stood in its file
     qint64 m_size = 0;
     qint64 m_read = 0; // bytes taken from the system
+    qint64 m_waits = 0;
+    bool m_stopNoted = false;
     TextKind m_kind;
     // The first read: it tells the mark, and a small file comes whole in it.
     static constexpr int kHeadSize = 64 * 1024;

@@ -27,6 +27,8 @@ public:
     std::int64_t bytesRead() const { return m_read; }
     // The whole input's size when known, else 0; for progress only.
     std::int64_t size() const { return m_source.sizeHint(); }
+    // How many reads so far had to wait for their bytes (see InputFile::waits).
+    std::int64_t waits() const { return m_source.waits(); }
 
 private:
     ByteSource& m_source;

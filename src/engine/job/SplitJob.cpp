@@ -20,6 +20,7 @@ public:
     QString tag() override { return m_controls.tag(); }
     QString pieceBase(const QString&) override { return m_controls.pieceBase(m_input); }
     bool yield(double fraction) override { return m_controls.yield(fraction); }
+    bool stopWhileWaiting() override { return m_controls.stopWhileWaiting(); }
     void failed(const Problem& problem) override {
         m_result.problem = problem;
         m_controls.failed(m_input, problem);
@@ -59,7 +60,10 @@ InputResult SplitJob::cut(const JobInput& input) {
 InputResult SplitJob::cutTags(const JobInput& input) {
     InputResult result;
     TagAnswers answers(m_controls, input, result);
-    const CutOutcome outcome = CutFile(input.path, m_way.count, answers, m_run);
+    const CutOutcome outcome =
+        input.descriptor >= 0
+            ? CutOpenFile(input.descriptor, input.path, m_way.count, answers, m_run)
+            : CutFile(input.path, m_way.count, answers, m_run);
     result.pieces = outcome.pieces;
     result.failed = outcome.failed;
     result.stopped = outcome.stopped;
@@ -75,8 +79,15 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
         return result;
     };
     std::optional<InputFile> file;
+    const StopCheck stop = [this] { return m_controls.stopWhileWaiting(); };
     try {
-        file.emplace(input.path);
+        if (input.descriptor >= 0)
+            file.emplace(input.descriptor, input.path, stop);
+        else
+            file.emplace(input.path, stop);
+    } catch (const InputStopped&) {
+        result.stopped = true;
+        return result;
     } catch (const ProblemError& failure) {
         return fail(failure.problem());
     }

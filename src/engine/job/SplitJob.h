@@ -16,6 +16,7 @@ struct JobInput {
     QString path;
     QString name;
     QString pieceBase;
+    int descriptor = -1; // an input already open (standard input): read from where it stands
 };
 
 // How a job cuts: at tag lines, count tags a piece; or into valid JSON records, count records a
@@ -41,6 +42,8 @@ public:
     virtual bool yield(double fractionOfInput) = 0;
     // What went wrong with input; its cutting ends after it.
     virtual void failed(const JobInput& input, const Problem& problem) = 0;
+    // Asked while the input keeps the run waiting (see StopCheck). True stops the run there.
+    virtual bool stopWhileWaiting() { return false; }
 };
 
 // What came of one input.
@@ -60,6 +63,9 @@ public:
 
     // An input the run reads; call for all of them before the first cut().
     void addInput(const QString& path);
+    // How a folder that another run writes pieces into is waited for (see RunFiles); without
+    // one it is refused at once.
+    void setFolderWait(RunFiles::FolderWait wait) { m_run.setFolderWait(std::move(wait)); }
     // Cuts input into its pieces.
     InputResult cut(const JobInput& input);
     const std::vector<InputResult>& results() const { return m_results; }

@@ -1,13 +1,16 @@
 #include "engine/pieces/PieceFile.h"
 
 #include "core/PathFunctions.h"
+#include "engine/pieces/FolderLock.h"
 
-#include <QFile>
+#include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bw {
 
@@ -23,11 +26,41 @@ namespace {
                                .detail = other});
 }
 
-[[noreturn]] void failToOpen(int error, const QString& path, const PieceSource& source) {
+[[noreturn]] void failToCreate(int error, const QString& path, const PieceSource& source) {
     throw ProblemError(Problem{.stage = Problem::Stage::CreatePiece,
                                .error = error,
                                .inputPath = source.inputPath,
                                .piecePath = path});
+}
+
+std::atomic<bool> g_unnamedAllowed{true};
+std::atomic<bool> g_linkByDescriptor{true};
+
+constexpr int kHiddenNameAttempts = 100;
+
+// Without /proc an unnamed file may have no way to a name (see linkUnnamed()), so it is used
+// only with /proc.
+bool UnnamedFilesCanBeLinked() {
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted && g_unnamedAllowed;
+}
+
+// The errors of an O_TMPFILE open on a file system, or a kernel, without unnamed files.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// ".NAME.XXXXXX" beside file: hidden from listings and from `*` in a shell. A long name is
+// shortened so the hidden one stays within the 255 bytes a name may have.
+QByteArray HiddenName(const QByteArray& file) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const qsizetype slash = file.lastIndexOf('/');
+    QByteArray hidden = file.left(slash + 1) + '.' + file.mid(slash + 1).left(240) + '.';
+    QRandomGenerator* random = QRandomGenerator::global();
+    for (int i = 0; i < 6; ++i)
+        hidden += kLetters[random->bounded(int(sizeof kLetters) - 1)];
+    return hidden;
 }
 
 } // namespace
@@ -46,112 +79,155 @@ int PieceFile::write(const char* bytes, qint64 size, qint64& written) {
     return 0;
 }
 
+void AllowUnnamedPieceFiles(bool allowed) {
+    g_unnamedAllowed = allowed;
+}
+
 void PieceFile::open(const PieceName& name, const PieceSource& source) {
     discard();
     const QString& path = name.path;
     if (const auto why = source.run.seriesRefusal(name, source))
         refuse(why->why, why->other, path, source);
-    const QByteArray file = PathBytes(path);
-    m_id.reset(); // looked up only when the piece has to be removed
-    // Most pieces are new files, created with nothing at the name to look at first; once a
-    // name was taken (a run over an earlier run's pieces), the next ones are likely taken too.
-    int fd = m_nameWasTaken ? openExisting(file, path, source, m_id) : -1;
-    if (fd < 0) {
-        fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                    mode_t(source.permissions));
-        m_nameWasTaken = fd < 0 && errno == EEXIST;
-        if (m_nameWasTaken)
-            fd = openExisting(file, path, source, m_id);
-        if (fd < 0)
-            failToOpen(fd == -1 ? errno : ENOENT, path, source);
-    }
+    if (const auto why = source.run.lockFolderOf(path, m_lock))
+        refuse(*why, QString(), path, source);
+    m_file = PathBytes(path);
+    m_replaces = earlierFileAt(m_file, path, source);
+    m_hidden.clear();
+    const int fd = create(source.permissions);
+    if (fd < 0)
+        failToCreate(-fd, path, source);
     m_fd = fd;
     m_pending = true;
     m_path = path;
     source.run.addPiece(name, source);
 }
 
-// What stands at the name is looked at before it is opened, so a device or a FIFO is never
-// opened; the open itself follows no link and does not wait, in case the name changed between.
-int PieceFile::openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
-                            std::optional<FileIdentity>& id) {
-    const auto refuseAs = [&](Problem::Refusal why) -> int {
-        refuse(why, QString(), path, source);
-    };
-    const auto fail = [&](int error) -> int { failToOpen(error, path, source); };
-    const auto link = Problem::Refusal::SymbolicLink;
-    const auto notRegular = Problem::Refusal::NotRegular;
+// Looked at with lstat, so a link is never followed and a FIFO or a device never opened; the
+// piece itself is created elsewhere and only takes the name when it is complete.
+bool PieceFile::earlierFileAt(const QByteArray& file, const QString& path,
+                              const PieceSource& source) {
     struct stat info {};
-    if (::lstat(file.constData(), &info) != 0)
-        return errno == ENOENT ? -2 : fail(errno);
+    if (::lstat(file.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        failToCreate(errno, path, source);
+    }
     if (S_ISLNK(info.st_mode))
-        return refuseAs(link);
+        refuse(Problem::Refusal::SymbolicLink, QString(), path, source);
     if (!S_ISREG(info.st_mode))
-        return refuseAs(notRegular);
+        refuse(Problem::Refusal::NotRegular, QString(), path, source);
     if (const auto why = source.run.fileRefusal(IdentityOf(info)))
         refuse(why->why, why->other, path, source);
+    return true;
+}
 
-    // No O_TRUNC: the file is emptied only once it is known to be the one looked at.
-    const int fd =
-        ::open(file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return error == ELOOP   ? refuseAs(link)
-               : error == ENXIO ? refuseAs(notRegular)
-                                : fail(error);
+// The new piece, empty: unnamed in the piece's folder where the file system allows, else under
+// a hidden name. Returns the descriptor, or minus the error.
+int PieceFile::create(unsigned permissions) {
+    const qsizetype slash = m_file.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : m_file.left(slash + 1);
+    if (UnnamedFilesCanBeLinked() && folder != m_withoutUnnamed) {
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions);
+        if (fd >= 0 || !NoUnnamedFiles(errno))
+            return fd >= 0 ? fd : -errno;
+        m_withoutUnnamed = folder;
     }
-    struct stat opened {};
-    const auto closeAnd = [fd](auto&& then) {
-        const int error = errno;
-        ::close(fd);
-        return then(error);
-    };
-    if (::fstat(fd, &opened) != 0)
-        return closeAnd(fail);
-    if (!S_ISREG(opened.st_mode) || IdentityOf(opened) != IdentityOf(info))
-        return closeAnd([&](int) { return refuseAs(Problem::Refusal::ChangedWhenOpened); });
-    // A piece is never more readable than its input, also when it replaces a wider file.
-    const mode_t wider = opened.st_mode & 0777 & ~mode_t(source.permissions);
-    if (wider != 0 && ::fchmod(fd, opened.st_mode & 0777 & ~wider) != 0)
-        return closeAnd([&](int) { return refuseAs(Problem::Refusal::TooReadable); });
-    if (opened.st_size != 0 && ::ftruncate(fd, 0) != 0)
-        return closeAnd(fail);
-    id = IdentityOf(opened);
-    return fd;
+    return createHidden(permissions);
+}
+
+int PieceFile::createHidden(unsigned permissions) {
+    for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
+        const QByteArray hidden = HiddenName(m_file);
+        const int fd = ::open(hidden.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              mode_t(permissions));
+        if (fd >= 0) {
+            m_hidden = hidden;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -errno;
+    }
+    return -EEXIST;
 }
 
 PieceFile::Closing PieceFile::close() {
     if (!m_pending)
         return {};
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) == 0) {
-        m_pending = false;
-        return {};
+    if (m_hidden.isEmpty())
+        return closeUnnamed();
+    if (::close(std::exchange(m_fd, -1)) != 0 ||
+        ::rename(m_hidden.constData(), m_file.constData()) != 0) {
+        const int error = errno;
+        return {error, discard()};
     }
-    const int error = errno;
-    return {error, discard()};
+    m_pending = false;
+    m_hidden.clear();
+    return {};
 }
 
+// An unnamed file is named before it is closed, as only its descriptor reaches it. A close that
+// fails then (none does on the file systems that have unnamed files) takes the name away again.
+PieceFile::Closing PieceFile::closeUnnamed() {
+    if (const int error = nameUnnamed())
+        return {error, discard()};
+    m_pending = false;
+    m_hidden.clear();
+    if (::close(std::exchange(m_fd, -1)) == 0)
+        return {};
+    const int error = errno;
+    return {error, ::unlink(m_file.constData()) == 0};
+}
+
+// Linked straight to a free name; over an earlier file by way of a hidden name and a rename, as
+// a link never replaces what is there. Returns 0 or the error.
+int PieceFile::nameUnnamed() {
+    if (!m_replaces) {
+        if (linkUnnamed(m_file) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+        // Something took the name after it was looked at: replaced like an earlier file.
+    }
+    for (int attempt = 0; m_hidden.isEmpty(); ++attempt) {
+        const QByteArray hidden = HiddenName(m_file);
+        if (linkUnnamed(hidden) == 0)
+            m_hidden = hidden;
+        else if (errno != EEXIST || attempt + 1 == kHiddenNameAttempts)
+            return errno;
+    }
+    return ::rename(m_hidden.constData(), m_file.constData()) == 0 ? 0 : errno;
+}
+
+// By the descriptor itself where the kernel lets its creator do that (AT_EMPTY_PATH; without a
+// privilege only on newer kernels), else through its entry in /proc, which costs a lookup more.
+int PieceFile::linkUnnamed(const QByteArray& to) const {
+    if (g_linkByDescriptor) {
+        if (::linkat(m_fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    const int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+    if (linked == 0)
+        g_linkByDescriptor = false; // refused above, so not allowed here
+    return linked;
+}
+
+// The hidden name is the run's own (made with O_EXCL from a random part), so it is removed
+// without a second look.
 bool PieceFile::discard() {
     if (!m_pending)
         return true;
     m_pending = false;
-    struct stat info {};
-    if (m_fd >= 0) {
-        if (!m_id && ::fstat(m_fd, &info) == 0)
-            m_id = IdentityOf(info);
-        ::close(m_fd);
-    }
-    m_fd = -1;
-    const QByteArray name = PathBytes(m_path);
-    if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT;
-    // Without the identity (closing failed before it was looked up) the name is still taken
-    // to be the piece's: it was a moment ago.
-    if (m_id && IdentityOf(info) != *m_id)
-        return false; // someone else's file now: leave it
-    return ::unlink(name.constData()) == 0;
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (m_hidden.isEmpty())
+        return true; // an unnamed file goes with its descriptor
+    const QByteArray hidden = std::exchange(m_hidden, {});
+    return ::unlink(hidden.constData()) == 0 || errno == ENOENT;
 }
 
 } // namespace bw

@@ -5,18 +5,25 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+#include <memory>
 
 namespace bw {
 
-// One piece's file on disk, opened so that nothing but a piece is ever written to:
-// - a symbolic link at the path is not followed, and anything there that is not a regular
-//   file (a FIFO, a device, a folder) is refused without blocking or writing to it;
-// - a file of the run (an input, or a piece it wrote) is refused and left untouched;
-// - a regular file left by an earlier run is emptied and reused, its permission bits narrowed
-//   to the input's when they were wider;
-// - a new file gets the input's permission bits (the umask applies).
-// A piece that is not completed is removed, so no cut-off piece is left looking whole.
+// One piece's file on disk, written so that its name only ever holds a whole piece:
+// - the piece is written as an unnamed file in its folder (or, where the file system has none,
+//   under a hidden name beside it, ".NAME.XXXXXX") and given its name by a link or a rename
+//   once it is complete, so a run that is killed never leaves a cut-off piece under a piece's
+//   name, and a file of an earlier run at the name is replaced whole, never written into (hard
+//   links to it and its owner keep the old file);
+// - what stands at the name is looked at when the piece is opened, before a byte is written:
+//   a symbolic link, anything that is not a regular file (a FIFO, a device, a folder), and a
+//   file of the run (an input, or a piece it wrote) are refused and left untouched;
+// - the piece gets the input's permission bits (the umask applies);
+// - no other run writes pieces into the folder meanwhile (see RunFiles::lockFolderOf).
+// A piece that is not completed is removed, with any hidden name it had.
+// Pieces are not forced to the disk one by one (fsync): that would cost far more than the
+// writing, and a kill needs only the rename; after a power loss, pieces written in the last
+// moments may be empty or short where the file system does not keep the data before the name.
 class PieceFile final {
 public:
     PieceFile() = default;
@@ -32,27 +39,40 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     const QString& path() const { return m_path; }
 
-    // Closes the completed piece. error is 0, or the error with which closing failed, in
-    // which case the piece is discarded (see discard()).
+    // Closes the completed piece and gives it its name. error is 0, or the error with which
+    // that failed, in which case the piece is discarded (see discard()).
     struct Closing {
         int error = 0;
         bool removed = false;
     };
     Closing close();
-    // Closes the piece and removes it, unless something else has taken its place meanwhile.
-    // Returns whether it is gone. Nothing to do when no piece is open.
+    // Closes the unfinished piece and removes it; the piece's name is left as it was. Returns
+    // whether it is gone. Nothing to do when no piece is open.
     bool discard();
 
 private:
-    // The file at an existing name, opened to be replaced; -2 when nothing is there.
-    static int openExisting(const QByteArray& file, const QString& path, const PieceSource& source,
-                            std::optional<FileIdentity>& id);
+    // Refuses what may not be replaced at the name; true when an earlier piece is there.
+    static bool earlierFileAt(const QByteArray& file, const QString& path,
+                              const PieceSource& source);
+    int create(unsigned permissions);
+    int createHidden(unsigned permissions);
+    Closing closeUnnamed();
+    int nameUnnamed();
+    int linkUnnamed(const QByteArray& to) const;
 
     int m_fd = -1;
-    bool m_pending = false; // on disk and not completed
-    bool m_nameWasTaken = false;
+    bool m_pending = false;  // created and not completed
+    bool m_replaces = false; // an earlier file was at the name when the piece was opened
     QString m_path;
-    std::optional<FileIdentity> m_id;
+    QByteArray m_file;           // the piece's name as bytes
+    QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file
+    QByteArray m_withoutUnnamed; // a folder whose file system has no unnamed files
+    std::shared_ptr<FolderLock> m_lock;
 };
+
+// Whether pieces may be written as unnamed files where the system has them (the default).
+// Off, every piece is written under a hidden name, as on file systems without unnamed files;
+// the tests use it to try that way.
+void AllowUnnamedPieceFiles(bool allowed);
 
 } // namespace bw

@@ -1,9 +1,11 @@
 #include "engine/pieces/RunFiles.h"
 
 #include "core/PathFunctions.h"
+#include "engine/pieces/FolderLock.h"
 
 #include <QFile>
 #include <algorithm>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace bw {
@@ -15,6 +17,12 @@ std::optional<struct stat> statOf(const QString& path) {
     if (::stat(PathBytes(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
+}
+
+// The folder part of a path, as it is spelled ("dir/"), or "." for a bare name.
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
 }
 
 } // namespace
@@ -74,16 +82,55 @@ RunFiles::Series* RunFiles::seriesOf(const QString& base) {
 }
 
 RunFiles::SeriesKey RunFiles::seriesKeyOf(const QString& base) {
-    const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : base.left(slash + 1);
+    const FileIdentity folder = folderIdentity(FolderOf(base));
+    if (folder == FileIdentity{})
+        return SeriesKey{FileIdentity{}, base};
+    return SeriesKey{folder, base.mid(base.lastIndexOf(QLatin1Char('/')) + 1)};
+}
+
+FileIdentity RunFiles::folderIdentity(const QString& folder) {
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
         const std::optional<struct stat> info = statOf(folder);
         known = m_folders.insert(folder, info ? IdentityOf(*info) : FileIdentity{});
     }
-    if (*known == FileIdentity{})
-        return SeriesKey{FileIdentity{}, base};
-    return SeriesKey{*known, base.mid(slash + 1)};
+    return *known;
+}
+
+std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
+                                                       std::shared_ptr<FolderLock>& held) {
+    const QString folder = FolderOf(piecePath);
+    const FileIdentity id = folderIdentity(folder);
+    if (held && held->folder() == id)
+        return std::nullopt;
+    held.reset();
+    if (id == FileIdentity{}) // nothing to lock; creating the piece will say why
+        return std::nullopt;
+    if (const std::shared_ptr<FolderLock> shared = m_lock.lock();
+        shared && shared->folder() == id) {
+        held = shared;
+        return std::nullopt;
+    }
+    auto lock = std::make_shared<FolderLock>(PathBytes(folder), id);
+    if (!lock->tryLock() && !waitForLock(*lock, folder))
+        return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
+    m_lock = lock;
+    held = std::move(lock);
+    return std::nullopt;
+}
+
+bool RunFiles::waitForLock(FolderLock& lock, const QString& folder) {
+    if (!m_folderWait)
+        return false;
+    for (bool first = true;; first = false) {
+        if (!m_folderWait(folder, first))
+            return false;
+        // Not std::this_thread::sleep_for, which sleeps on through a signal.
+        const timespec pause{0, 100'000'000};
+        ::nanosleep(&pause, nullptr);
+        if (lock.tryLock())
+            return true;
+    }
 }
 
 } // namespace bw

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -34,6 +36,7 @@ struct PieceName {
     QString path;
 };
 
+class FolderLock;
 class RunFiles;
 
 // The input whose pieces are being written: what a piece may not replace, and the permission
@@ -52,8 +55,16 @@ struct PieceSource {
 // written over either; files left by earlier runs are replaced as before. One set per run
 // (window or command line), shared by its inputs. Its size grows with the inputs, not with the
 // pieces, so an input of millions of pieces costs no memory here.
+// It also keeps other runs out of the folders its pieces go to (see lockFolderOf).
 class RunFiles final {
 public:
+    // Asked when a folder is locked by another run: first with first true, then about ten
+    // times a second until the lock is free; false ends the wait. A stop signal interrupts the
+    // pause between two questions.
+    using FolderWait = std::function<bool(const QString& folder, bool first)>;
+    // Without one (the default) a folder that another run writes into is refused at once.
+    void setFolderWait(FolderWait wait) { m_folderWait = std::move(wait); }
+
     // Records a file the run reads. A path that cannot be examined is left out: there is
     // nothing at it that a piece could overwrite.
     void addInput(const QString& path);
@@ -71,6 +82,15 @@ public:
     std::optional<Refusal> fileRefusal(FileIdentity file) const;
     // Records a piece created for source.
     void addPiece(const PieceName& name, const PieceSource& source);
+    // Makes held the lock on the folder of piecePath, so that no other run writes pieces there
+    // until it is let go (an input's writer holds it for all of that input's pieces, and lets
+    // go when it ends or moves to another folder). The pieces of the run in one folder share
+    // one lock; a lock held on another folder is let go first, so two runs never wait for each
+    // other. Returns why the pieces cannot be written now: another run holds the folder
+    // (FolderBusy: no wait was possible, see setFolderWait) or the wait was ended (WaitStopped). A
+    // folder that cannot be opened for reading is written without a lock.
+    std::optional<Problem::Refusal> lockFolderOf(const QString& piecePath,
+                                                 std::shared_ptr<FolderLock>& held);
 
 private:
     struct SeriesKey {
@@ -89,6 +109,9 @@ private:
     };
 
     SeriesKey seriesKeyOf(const QString& base);
+    // The folder as it is spelled, examined once; zero when that failed.
+    FileIdentity folderIdentity(const QString& folder);
+    bool waitForLock(FolderLock& lock, const QString& folder);
     // The series of base, or null when none was begun. Every piece asks twice for the same
     // base, so the last answer is kept.
     Series* seriesOf(const QString& base);
@@ -100,6 +123,8 @@ private:
     int m_sources = 0;
     QString m_lastBase;
     qsizetype m_lastIndex = -1;
+    std::weak_ptr<FolderLock> m_lock; // the one the run's writers hold, while they do
+    FolderWait m_folderWait;
 };
 
 } // namespace bw

@@ -13,6 +13,9 @@ namespace {
 // Deeper nesting than this is refused rather than grown without bound: the stack is the only
 // memory that depends on the input.
 constexpr std::size_t kMaxDepth = std::size_t(1) << 20;
+// Indentation is copied up to this many blanks; a record indented further is written without
+// it, so that indentation carried over from earlier chunks stays bounded.
+constexpr std::size_t kMaxIndent = 1024;
 
 // Characters in [from, to): every byte that does not continue a UTF-8 sequence. Runs over
 // every byte of a long line once, hence the SSE2 loop.
@@ -58,6 +61,13 @@ const char* findStringStop(const char* from, const char* end) {
             return from;
     }
     return end;
+}
+
+// The first byte of [from, to) that is not a space or tab.
+const char* skipBlanks(const char* from, const char* to) {
+    while (from < to && (*from == ' ' || *from == '\t'))
+        ++from;
+    return from;
 }
 
 bool isDigit(char c) {
@@ -165,8 +175,7 @@ const char* RecordScanner::scan(const char* begin, const char* end) {
         m_carry = countChars(begin + (m_lineStart - m_base), p);
     else
         m_carry += countChars(begin, p);
-    if (p > begin)
-        m_lastByte = p[-1];
+    carryIndent(begin, p);
     m_base += p - begin;
     m_chunk = m_chunkEnd = nullptr;
     return p;
@@ -482,13 +491,33 @@ void RecordScanner::beginRecord(const char* p) {
     std::string_view indent;
     if (m_lineStart >= m_base) {
         const char* lineStart = m_chunk + (m_lineStart - m_base);
-        const char* q = lineStart;
-        while (q < p && (*q == ' ' || *q == '\t'))
-            ++q;
-        if (q == p)
+        if (skipBlanks(lineStart, p) == p && std::size_t(p - lineStart) <= kMaxIndent)
             indent = std::string_view(lineStart, std::size_t(p - lineStart));
+    } else if (m_lineBlank && skipBlanks(m_chunk, p) == p &&
+               m_indent.size() + std::size_t(p - m_chunk) <= kMaxIndent) {
+        // The line began in an earlier chunk: its blanks from there, then those in this one.
+        m_joinedIndent.assign(m_indent).append(m_chunk, p);
+        indent = m_joinedIndent;
     }
     m_events.recordBegins(p, indent);
+}
+
+// Keeps the blanks that begin the open line, for a record that starts it in a later chunk.
+void RecordScanner::carryIndent(const char* begin, const char* p) {
+    const char* from = begin;
+    if (m_lineStart >= m_base) { // the line began in this chunk
+        from = begin + (m_lineStart - m_base);
+        m_indent.clear();
+        m_lineBlank = true;
+    }
+    if (!m_lineBlank)
+        return;
+    if (skipBlanks(from, p) < p || m_indent.size() + std::size_t(p - from) > kMaxIndent) {
+        m_lineBlank = false;
+        m_indent.clear();
+        return;
+    }
+    m_indent.append(from, p);
 }
 
 void RecordScanner::beginContainer(const char* p, char open) {
@@ -543,10 +572,6 @@ void RecordScanner::endRecord(const char* after) {
 void RecordScanner::lineBreak(const char* p) {
     ++m_line;
     m_lineStart = m_base + (p - m_chunk) + 1;
-    if (!m_lineBreakSeen) {
-        m_lineBreakSeen = true;
-        m_crLf = (p > m_chunk ? p[-1] : m_lastByte) == '\r';
-    }
 }
 
 void RecordScanner::finish() {

@@ -19,7 +19,8 @@ struct JsonProblem {
 class RecordEvents {
 public:
     virtual ~RecordEvents() = default;
-    // A record starts at `at`; indent holds the blanks before it when it starts its line.
+    // A record starts at `at`; indent holds the blanks before it when it starts its line and
+    // they are no more than 1,024 (else none).
     virtual void recordBegins(const char* at, std::string_view indent) = 0;
     // The record ends just before `at`. Returns false to stop the scan there.
     virtual bool recordEnds(const char* at) = 0;
@@ -46,8 +47,6 @@ public:
     void finish();
 
     Shape shape() const { return m_shape; }
-    // True once the first line break seen was CR LF.
-    bool crLf() const { return m_crLf; }
     // Whether a record has begun and not yet ended.
     bool inRecord() const { return m_inRecord; }
     // A problem just after the last byte scanned, for one found outside (bad encoding).
@@ -75,6 +74,7 @@ private:
     const char* scanLiteral(const char* p, const char* end);
     void beginValue(const char* p);
     void beginRecord(const char* p);
+    void carryIndent(const char* begin, const char* p);
     void beginContainer(const char* p, char open);
     void closeContainer(const char* p, char close);
     void valueDone(const char* after);
@@ -99,14 +99,16 @@ private:
     NumberState m_number = NumberState::Int;
     bool m_stringIsKey = false;
     bool m_inRecord = false;
-    bool m_crLf = false;
-    bool m_lineBreakSeen = false;
     bool m_stop = false;
-    char m_lastByte = 0; // the last byte of the previous chunk
     int m_hexLeft = 0;
     std::string m_literal;     // the letters of a true/false/null token so far (a few at most)
     std::string m_stack;       // '[' and '{' of the open containers
     std::int64_t m_values = 0; // top-level values seen
+    // The blanks that begin the open line when it began before the chunk being scanned, while
+    // it holds nothing else (m_lineBlank) and they are few enough to be copied.
+    std::string m_indent;
+    bool m_lineBlank = false;
+    std::string m_joinedIndent; // m_indent and the chunk's blanks, for one record
 
     // Positions: offsets count bytes of the text from 0.
     const char* m_chunk = nullptr; // the chunk being scanned

@@ -3,6 +3,7 @@
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/pieces/PieceWriter.h"
+#include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ public:
     Cutter(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
            RecordControls& controls)
         : m_input(input)
-        , m_text(input)
+        , m_ahead(input)
+        , m_text(m_ahead)
         , m_pieces(pieces)
         , m_options(options)
         , m_controls(controls)
@@ -25,11 +27,14 @@ public:
 
     RecordOutcome run() {
         try {
+            m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             m_sink.emplace(m_pieces, m_wide);
             cut();
+        } catch (const InputStopped&) {
+            stopWhileWaiting();
         } catch (const JsonProblem& problem) {
             const bool malformed = problem.line > 0;
             m_outcome.json = problem;
@@ -73,16 +78,36 @@ private:
                 m_outcome.stopped = true;
                 return;
             }
-            if (!m_stopping && m_text.bytesRead() - m_yieldedAt >= kYieldEvery)
+            // A read that waited means the input trickles in: the controls get their turn now,
+            // so a stop ends the run at the end of this record.
+            if (!m_stopping &&
+                (m_text.bytesRead() - m_yieldedAt >= kYieldEvery || m_input.waits() != m_waitsSeen))
                 yield();
         }
         m_scanner.finish();
         closePiece();
     }
 
+    // A stop came while the input kept the run waiting: a piece of whole records is closed, one
+    // holding the start of a record that may never end is removed.
+    void stopWhileWaiting() {
+        m_outcome.stopped = true;
+        if (m_scanner.inRecord()) {
+            abandonPiece();
+            return;
+        }
+        try {
+            closePiece();
+        } catch (const ProblemError& failure) {
+            found(RecordOutcome::Problem::Write, failure.problem());
+            abandonPiece();
+        }
+    }
+
     // Gives the controls their turn; a stop asked for there sets m_stopping.
     void yield() {
         m_yieldedAt = m_text.bytesRead();
+        m_waitsSeen = m_input.waits();
         const std::int64_t size = m_input.sizeHint();
         const double fraction =
             size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
@@ -169,7 +194,7 @@ private:
         }
     }
 
-    const char* lineBreak() const { return m_scanner.crLf() ? "\r\n" : "\n"; }
+    const char* lineBreak() const { return m_crLf ? "\r\n" : "\n"; }
     void writeAscii(const char* text) { m_sink->writeAscii(text, qsizetype(std::strlen(text))); }
     void write(const char* from, const char* to) {
         if (m_wide)
@@ -179,6 +204,7 @@ private:
     }
 
     ByteSource& m_input;
+    LookAheadSource m_ahead;
     RecordText m_text;
     PieceSink& m_pieces;
     bool m_wide = false;               // UTF-16LE pieces
@@ -187,12 +213,14 @@ private:
     RecordControls& m_controls;
     RecordScanner m_scanner;
     RecordOutcome m_outcome;
+    bool m_crLf = false;                // the input's first line break is CR LF
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
     bool m_open = false;
     std::int64_t m_inPiece = 0;
     bool m_stopping = false;
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;
+    std::int64_t m_waitsSeen = 0;
 };
 
 } // namespace

@@ -27,9 +27,11 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
     }
 }
 
-[[noreturn]] void failSpill(const QString& what) {
-    throw ProblemError(
-        Problem{.stage = Problem::Stage::LongLineSpill, .error = errno, .detail = what});
+// error is taken before anything else runs: looking up the temporary folder's name may
+// change errno, which then told a wrong reason.
+[[noreturn]] void failSpill(int error) {
+    throw ProblemError(Problem{
+        .stage = Problem::Stage::LongLineSpill, .error = error, .detail = QDir::tempPath()});
 }
 
 } // namespace
@@ -49,7 +51,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
         QByteArray name = PathBytes(QDir::tempPath()) + "/brindlewick-line-XXXXXX";
         m_fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (m_fd < 0)
-            failSpill(QDir::tempPath());
+            failSpill(errno);
         ::unlink(name.constData());
     }
     const char* at = static_cast<const char*>(data);
@@ -58,7 +60,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failSpill(QDir::tempPath());
+            failSpill(n == 0 ? ENOSPC : errno); // a write of nothing: no room left
         at += n;
         bytes -= n;
         m_size += n;
@@ -67,7 +69,7 @@ void SpillFile::append(const void* data, qint64 bytes) {
 
 void SpillFile::clear() {
     if (m_fd >= 0 && m_size > 0 && ::ftruncate(m_fd, 0) != 0)
-        failSpill(QDir::tempPath());
+        failSpill(errno);
     m_size = 0;
 }
 
@@ -79,7 +81,7 @@ void SpillFile::readBack(const std::function<void(QByteArrayView)>& f) const {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failSpill(QDir::tempPath());
+            failSpill(n == 0 ? EIO : errno); // the file ended before its size: it was cut
         f(QByteArrayView(part.get(), n));
         at += n;
     }

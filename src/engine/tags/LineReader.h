@@ -256,6 +256,7 @@ public:
     int markLength() const { return m_input.kind().markLength(); }
     qint64 fileSize() const { return m_input.size(); }
     qint64 bytesRead() const { return m_input.bytesRead(); }
+    qint64 waits() const { return m_input.waits(); }
 
 protected:
     qsizetype fill(char* dst, qsizetype room) override {
@@ -273,6 +274,7 @@ public:
     qint64 bytesConsumed() const;
     qint64 fileSize() const { return m_input.size(); }
     qint64 bytesRead() const { return m_input.bytesRead(); }
+    qint64 waits() const { return m_input.waits(); }
 
 protected:
     qsizetype fill(char16_t* dst, qsizetype room) override;

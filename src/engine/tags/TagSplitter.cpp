@@ -37,14 +37,18 @@ public:
             cutPieces();
         } catch (const ReadingStopped&) {
             closeAfterStop();
+        } catch (const InputStopped&) {
+            m_outcome.stopped = true;
+            closeAfterStop();
         } catch (const ProblemError& failure) {
             // The input stopped reading part-way: close what was begun, then report. A piece
-            // that failed is removed.
-            if (failure.problem().concernsPiece())
+            // that failed is removed, and so is one that would silently lack a long line.
+            const Problem& problem = failure.problem();
+            if (problem.concernsPiece() || problem.stage == Problem::Stage::LongLineSpill)
                 m_writer.abandon();
             else
                 closeQuietly();
-            fail(failure.problem());
+            fail(problem);
         }
         return m_outcome;
     }
@@ -157,8 +161,10 @@ private:
     }
     bool matches(QStringView line) const { return m_matcher.matches(line); }
 
+    // A read that had to wait means the input trickles in: the controls get their turn at the
+    // next line, so a stop is not held up by megabytes that may take hours to come.
     bool keepGoing() {
-        if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery)
+        if (m_reader.bytesConsumed() - m_yieldedAt < kYieldEvery && m_reader.waits() == m_waitsSeen)
             return true;
         return yieldToControls(m_reader.bytesConsumed());
     }
@@ -167,6 +173,7 @@ private:
     // position: the input bytes dealt with, for the share of the file shown.
     bool yieldToControls(qint64 position) {
         m_yieldedAt = m_reader.bytesConsumed();
+        m_waitsSeen = m_reader.waits();
         const qint64 size = m_reader.fileSize();
         const double fraction =
             size > 0 ? std::clamp(double(position) / double(size), 0.0, 1.0) : 0.0;
@@ -212,6 +219,7 @@ private:
     SplitControls& m_controls;
     CutOutcome m_outcome;
     qint64 m_yieldedAt = 0;
+    qint64 m_waitsSeen = 0;
 };
 
 template <typename Reader>
@@ -259,13 +267,19 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
     return CutFile(inputPath, x, controls, run);
 }
 
-CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
-                   RunFiles& run) {
+namespace {
+
+// Opens the input (open makes it), then cuts it with the reader its text needs.
+template <typename Open>
+CutOutcome cutOpened(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                     RunFiles& run, Open&& open) {
     if (countRefused(x, inputPath, controls))
         return CutOutcome{0, true, false};
     std::optional<InputFile> file;
     try {
-        file.emplace(inputPath);
+        open(file, [&controls] { return controls.stopWhileWaiting(); });
+    } catch (const InputStopped&) {
+        return CutOutcome{0, false, true};
     } catch (const ProblemError& failure) {
         return failedAt(failure.problem(), inputPath, controls);
     }
@@ -278,6 +292,22 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
         },
         run.source(inputPath));
     return CutTags(source, pieces, x, controls, inputPath);
+}
+
+} // namespace
+
+CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
+                   RunFiles& run) {
+    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
+        input.emplace(inputPath, std::move(stop));
+    });
+}
+
+CutOutcome CutOpenFile(int descriptor, const QString& inputPath, std::int64_t x,
+                       SplitControls& controls, RunFiles& run) {
+    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
+        input.emplace(descriptor, inputPath, std::move(stop));
+    });
 }
 
 } // namespace bw

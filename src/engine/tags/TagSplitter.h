@@ -29,6 +29,9 @@ public:
     virtual bool yield(double fractionOfFile) = 0;
     // What went wrong; the cutting of this input ends after it.
     virtual void failed(const Problem& problem) = 0;
+    // Asked while the input keeps the run waiting (see StopCheck). True stops the run there, as
+    // yield() answering false does between lines.
+    virtual bool stopWhileWaiting() { return false; }
 };
 
 struct CutOutcome {
@@ -47,5 +50,9 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
                    RunFiles& run);
 // The same as a run of its own.
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls);
+// The same for an input that is already open (standard input), read from where it stands and
+// left open; inputPath names it (see RunFiles).
+CutOutcome CutOpenFile(int descriptor, const QString& inputPath, std::int64_t x,
+                       SplitControls& controls, RunFiles& run);
 
 } // namespace bw

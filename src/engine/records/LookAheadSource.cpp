@@ -1,0 +1,243 @@
+#include "engine/records/LookAheadSource.h"
+
+#include "core/PathFunctions.h"
+#include "core/Problem.h"
+#include "engine/input/Buffers.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace bw {
+
+namespace {
+
+// Finds the first line break in bytes fed in order: the first LF character of the text after
+// its mark. UTF-16 and UTF-32 are looked at in whole code units, so the bytes 0D 0A inside other
+// characters are none.
+class BreakFinder final {
+public:
+    explicit BreakFinder(std::optional<TextKind> kind) {
+        if (kind)
+            setKind(*kind, 0);
+    }
+
+    // True once the break is found.
+    bool feed(const char* bytes, std::int64_t size) {
+        while (!m_known && size > 0) {
+            m_mark[std::size_t(m_markSize++)] = *bytes++;
+            --size;
+            if (m_markSize == int(m_mark.size()))
+                classify();
+        }
+        if (m_known && !m_found)
+            m_found = scan(bytes, size);
+        return m_found;
+    }
+    // The end of the input: the bytes too few to tell the mark by are looked at now.
+    bool finish() {
+        if (!m_known)
+            classify();
+        return m_found;
+    }
+    bool crLf() const { return m_crLf; }
+
+private:
+    void setKind(const TextKind& kind, int skip) {
+        m_known = true;
+        m_skip = skip;
+        switch (kind.encoding) {
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            m_width = 2;
+            break;
+        case TextEncoding::Utf32LE:
+        case TextEncoding::Utf32BE:
+            m_width = 4;
+            break;
+        default:
+            m_width = 1;
+        }
+        m_bigEndian =
+            kind.encoding == TextEncoding::Utf16BE || kind.encoding == TextEncoding::Utf32BE;
+    }
+
+    // The mark is in the first bytes: they tell the kind, and are looked at after it.
+    void classify() {
+        const TextKind kind = ClassifyByMark(QByteArrayView(m_mark.data(), m_markSize));
+        setKind(kind, kind.markLength());
+        m_found = scan(m_mark.data(), m_markSize);
+    }
+
+    bool scan(const char* bytes, std::int64_t size) {
+        const std::int64_t skipped = std::min<std::int64_t>(m_skip, size);
+        m_skip -= int(skipped);
+        bytes += skipped;
+        size -= skipped;
+        if (size == 0)
+            return false;
+        if (m_width == 1) {
+            if (const void* at = std::memchr(bytes, '\n', std::size_t(size))) {
+                const char* lf = static_cast<const char*>(at);
+                m_crLf = (lf > bytes ? lf[-1] : m_last) == '\r';
+                return true;
+            }
+            m_last = bytes[size - 1];
+            return false;
+        }
+        for (std::int64_t i = 0; i < size; ++i) {
+            m_unit[std::size_t(m_unitSize++)] = static_cast<unsigned char>(bytes[i]);
+            if (m_unitSize < m_width)
+                continue;
+            m_unitSize = 0;
+            const char32_t code = unitValue();
+            if (code == '\n') {
+                m_crLf = m_last == '\r';
+                return true;
+            }
+            m_last = code == '\r' ? '\r' : '\0';
+        }
+        return false;
+    }
+
+    char32_t unitValue() const {
+        char32_t code = 0;
+        for (int i = 0; i < m_width; ++i) {
+            const int at = m_bigEndian ? i : m_width - 1 - i;
+            code = (code << 8) | m_unit[std::size_t(at)];
+        }
+        return code;
+    }
+
+    bool m_known = false;
+    std::array<char, 4> m_mark{}; // the first bytes, when the mark is still in the stream
+    int m_markSize = 0;
+    int m_skip = 0; // mark bytes still to pass
+    int m_width = 1;
+    bool m_bigEndian = false;
+    std::array<unsigned char, 4> m_unit{};
+    int m_unitSize = 0;
+    char m_last = 0; // the character before the next, when it is a CR
+    bool m_found = false;
+    bool m_crLf = false;
+};
+
+// TMPDIR, else /tmp. (Not QDir::tempPath(): it gives "" for a TMPDIR that does not exist.)
+QByteArray temporaryFolder() {
+    const QByteArray folder = qgetenv("TMPDIR");
+    return folder.isEmpty() ? QByteArrayLiteral("/tmp") : folder;
+}
+
+// The failure told by errno, of a file in the temporary folder.
+[[noreturn]] void failInTemporaryFolder() {
+    const int error = errno;
+    throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
+                               .error = error,
+                               .detail = PathFromBytes(temporaryFolder())});
+}
+
+// A file in the temporary folder that has no name, so nothing is left behind whatever happens.
+int unnamedTemporaryFile() {
+    const QByteArray path = temporaryFolder();
+    int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    QByteArray name = path + "/brindlewick-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        failInTemporaryFolder();
+    ::unlink(name.constData());
+    return fd;
+}
+
+} // namespace
+
+LookAheadSource::LookAheadSource(ByteSource& source)
+    : m_source(source) {}
+
+LookAheadSource::~LookAheadSource() {
+    if (m_spool >= 0)
+        ::close(m_spool);
+}
+
+bool LookAheadSource::firstBreakIsCrLf() {
+    BreakFinder finder(m_source.markRead());
+    PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
+    for (;;) {
+        const std::int64_t got = take(buffer.get(), kStep);
+        if (got == 0)
+            break;
+        m_ahead += got;
+        if (finder.feed(buffer.get(), got))
+            return finder.crLf();
+    }
+    return finder.finish() && finder.crLf();
+}
+
+// The next bytes to look at: peeked at, or read and held.
+std::int64_t LookAheadSource::take(char* buffer, std::int64_t size) {
+    if (m_peeking) {
+        const std::int64_t got = m_source.peek(m_ahead, buffer, size);
+        if (got >= 0)
+            return got;
+        m_peeking = false;
+    }
+    const std::int64_t got = m_source.read(buffer, size);
+    hold(buffer, got);
+    return got;
+}
+
+void LookAheadSource::hold(const char* bytes, std::int64_t size) {
+    const std::int64_t inMemory = std::min<std::int64_t>(size, kHeldInMemory - m_held.size());
+    m_held.append(bytes, qsizetype(inMemory));
+    if (size > inMemory)
+        spool(bytes + inMemory, size - inMemory);
+}
+
+void LookAheadSource::spool(const char* bytes, std::int64_t size) {
+    if (m_spool < 0)
+        m_spool = unnamedTemporaryFile();
+    while (size > 0) {
+        const ssize_t put = ::write(m_spool, bytes, std::size_t(size));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            failInTemporaryFolder();
+        bytes += put;
+        size -= put;
+    }
+}
+
+std::int64_t LookAheadSource::read(char* buffer, std::int64_t size) {
+    if (m_heldNext < m_held.size()) {
+        const qsizetype n = qsizetype(std::min(size, std::int64_t(m_held.size() - m_heldNext)));
+        std::memcpy(buffer, m_held.constData() + m_heldNext, std::size_t(n));
+        m_heldNext += n;
+        if (m_heldNext == m_held.size()) {
+            m_held = QByteArray(); // its memory goes back at once
+            m_heldNext = 0;
+            if (m_spool >= 0 && ::lseek(m_spool, 0, SEEK_SET) < 0)
+                failInTemporaryFolder();
+        }
+        return n;
+    }
+    while (m_spool >= 0) {
+        const ssize_t got = ::read(m_spool, buffer, std::size_t(size));
+        if (got > 0)
+            return got;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failInTemporaryFolder();
+        ::close(m_spool);
+        m_spool = -1;
+    }
+    return m_source.read(buffer, size);
+}
+
+} // namespace bw
