@@ -233,6 +233,24 @@ private Q_SLOTS:
         QVERIFY2(piece.contains("\"firstName\": \"A\"") && piece.endsWith("}\r\n]"),
                  piece.constData());
     }
+
+    // A FIFO that no writer has opened keeps the run waiting at its open: Esc stops the run
+    // there too, before a piece of it is begun and before the next input.
+    void escapeStopsAWaitForAWriter() {
+        BusyFixture f;
+        const QString fifo = f.path(QStringLiteral("in/f.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        f.list().appendRow(fifo);
+        f.list().appendRow(f.path(QStringLiteral("in/a.json")));
+        QTimer::singleShot(300, f.form, [&] { QTest::keyClick(f.form, Qt::Key_Escape); });
+        f.button("PushButton10")->click();
+
+        QVERIFY(!f.form->isSplitting());
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(f.dialogs.reports.isEmpty());
+        QCOMPARE(f.files(QStringLiteral("out")), QStringList());
+        QCOMPARE(f.control<QProgressBar>("ProgressBar1")->text(), QStringLiteral("Stopped"));
+    }
 };
 
 QTEST_MAIN(TestForm1Busy)

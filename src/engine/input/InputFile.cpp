@@ -21,16 +21,45 @@ constexpr int kWaitTurnMs = 100;
 InputFile::InputFile(const QString& path, StopCheck stop)
     : m_path(path)
     , m_stop(std::move(stop)) {
-    // Opening a FIFO waits for a writer; a stop signal interrupts that wait.
-    for (;;) {
-        m_fd = ::open(PathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd >= 0)
-            break;
-        if (errno != EINTR)
-            failWith(Problem::Stage::OpenInput, errno);
-        askToStop();
+    const QByteArray file = PathBytes(path);
+    if (!openFifoWithoutWaiting(file)) {
+        // Opening a FIFO waits for a writer; a stop signal interrupts that wait.
+        for (;;) {
+            m_fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+            if (m_fd >= 0)
+                break;
+            if (errno != EINTR)
+                failWith(Problem::Stage::OpenInput, errno);
+            askToStop();
+        }
     }
     begin();
+}
+
+// The open of a FIFO waits in the kernel for a writer, where only a signal reaches it, and a
+// window has none to send when the user presses Esc. So a FIFO is opened without that wait, and
+// the writer is waited for by the first read's poll() (see waitForBytes), which asks the
+// StopCheck meanwhile. Linux's poll() waits on a FIFO that no writer has opened yet; elsewhere it
+// may report the end at once, so there the open waits as before.
+bool InputFile::openFifoWithoutWaiting(const QByteArray& file) {
+#ifdef __linux__
+    struct stat info {};
+    if (!m_stop || ::stat(file.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+        return false;
+    m_fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        failWith(Problem::Stage::OpenInput, errno);
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        failWith(Problem::Stage::OpenInput, error);
+    }
+    return true;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
 }
 
 InputFile::InputFile(int descriptor, const QString& path, StopCheck stop)

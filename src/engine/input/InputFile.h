@@ -3,6 +3,7 @@
 #include "core/Problem.h"
 #include "engine/input/TextKind.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -50,6 +51,7 @@ public:
     qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
 
 private:
+    bool openFifoWithoutWaiting(const QByteArray& file);
     void begin();
     qsizetype readSome(char* dst, qsizetype room);
     void waitForBytes();
