@@ -62,6 +62,9 @@ constexpr int kNoMount = 77;
 
 } // namespace
 
+// What TMPDIR names when a long line's head has to go there.
+enum class Temporary { File, FullFolder, Missing };
+
 class TestLongLines final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -74,19 +77,23 @@ private Q_SLOTS:
     // The temporary file for the long line cannot be written: the run fails with the real
     // reason, naming the temporary folder, and no piece is left that lacks the line.
     void longLineWithoutTemporaryRoom_data() {
-        QTest::addColumn<bool>("fullFolder");
+        QTest::addColumn<Temporary>("temporaryIs");
         QTest::addColumn<QByteArray>("reason");
-        QTest::newRow("TMPDIR names a file") << false << QByteArray("Not a directory");
+        QTest::newRow("TMPDIR names a file") << Temporary::File << QByteArray("Not a directory");
         QTest::newRow("TMPDIR on a full 1 MiB file system")
-            << true << QByteArray("No space left on device");
+            << Temporary::FullFolder << QByteArray("No space left on device");
+        // Not the root folder in its place (as root, that would be written to).
+        QTest::newRow("TMPDIR names nothing")
+            << Temporary::Missing << QByteArray("No such file or directory");
     }
     void longLineWithoutTemporaryRoom() {
-        QFETCH(bool, fullFolder);
+        QFETCH(Temporary, temporaryIs);
         QFETCH(QByteArray, reason);
+        const bool fullFolder = temporaryIs == Temporary::FullFolder;
         const QString temporary = m_dir->filePath(QStringLiteral("tmp"));
         if (fullFolder)
             QVERIFY(QDir().mkpath(temporary));
-        else
+        else if (temporaryIs == Temporary::File)
             QVERIFY(writeFile(temporary, "not a folder"));
         const QByteArray mountPoint = QFile::encodeName(temporary);
         const Run run =
@@ -110,8 +117,10 @@ private Q_SLOTS:
         QCOMPARE(run.err, "brindlewick-split: long.json: " + reason +
                               ": the temporary file for a long line in " +
                               QFile::encodeName(temporary) + '\n');
-        QCOMPARE(entries(m_dir->path()),
-                 QStringList({QStringLiteral("long.json"), QStringLiteral("tmp")}));
+        QStringList left{QStringLiteral("long.json")};
+        if (temporaryIs != Temporary::Missing)
+            left << QStringLiteral("tmp");
+        QCOMPARE(entries(m_dir->path()), left);
     }
 
     // A tree deeper than a path can name fails the same way in every folder below the limit;

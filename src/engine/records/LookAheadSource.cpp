@@ -3,13 +3,12 @@
 #include "core/PathFunctions.h"
 #include "core/Problem.h"
 #include "engine/input/Buffers.h"
+#include "engine/input/TemporaryFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace bw {
@@ -126,33 +125,12 @@ private:
     bool m_crLf = false;
 };
 
-// TMPDIR, else /tmp. (Not QDir::tempPath(): it gives "" for a TMPDIR that does not exist.)
-QByteArray temporaryFolder() {
-    const QByteArray folder = qgetenv("TMPDIR");
-    return folder.isEmpty() ? QByteArrayLiteral("/tmp") : folder;
-}
-
 // The failure told by errno, of a file in the temporary folder.
 [[noreturn]] void failInTemporaryFolder() {
     const int error = errno;
     throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
                                .error = error,
-                               .detail = PathFromBytes(temporaryFolder())});
-}
-
-// A file in the temporary folder that has no name, so nothing is left behind whatever happens.
-int unnamedTemporaryFile() {
-    const QByteArray path = temporaryFolder();
-    int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    // A file system without O_TMPFILE: a named file, unlinked at once.
-    QByteArray name = path + "/brindlewick-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        failInTemporaryFolder();
-    ::unlink(name.constData());
-    return fd;
+                               .detail = PathFromBytes(TemporaryFolder())});
 }
 
 } // namespace
@@ -200,8 +178,8 @@ void LookAheadSource::hold(const char* bytes, std::int64_t size) {
 }
 
 void LookAheadSource::spool(const char* bytes, std::int64_t size) {
-    if (m_spool < 0)
-        m_spool = unnamedTemporaryFile();
+    if (m_spool < 0 && (m_spool = UnnamedTemporaryFile()) < 0)
+        failInTemporaryFolder();
     while (size > 0) {
         const ssize_t put = ::write(m_spool, bytes, std::size_t(size));
         if (put < 0 && errno == EINTR)

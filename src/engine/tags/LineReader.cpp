@@ -2,12 +2,10 @@
 
 #include "core/PathFunctions.h"
 #include "core/Problem.h"
+#include "engine/input/TemporaryFile.h"
 
-#include <QDir>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace bw {
@@ -30,8 +28,9 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
 // error is taken before anything else runs: looking up the temporary folder's name may
 // change errno, which then told a wrong reason.
 [[noreturn]] void failSpill(int error) {
-    throw ProblemError(Problem{
-        .stage = Problem::Stage::LongLineSpill, .error = error, .detail = QDir::tempPath()});
+    throw ProblemError(Problem{.stage = Problem::Stage::LongLineSpill,
+                               .error = error,
+                               .detail = PathFromBytes(TemporaryFolder())});
 }
 
 } // namespace
@@ -46,14 +45,8 @@ SpillFile::~SpillFile() {
 }
 
 void SpillFile::append(const void* data, qint64 bytes) {
-    if (m_fd < 0) {
-        // Unlinked at once: the file lives as long as it is open, whatever ends the program.
-        QByteArray name = PathBytes(QDir::tempPath()) + "/brindlewick-line-XXXXXX";
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            failSpill(errno);
-        ::unlink(name.constData());
-    }
+    if (m_fd < 0 && (m_fd = UnnamedTemporaryFile()) < 0)
+        failSpill(errno);
     const char* at = static_cast<const char*>(data);
     while (bytes > 0) {
         const ssize_t n = ::pwrite(m_fd, at, std::size_t(bytes), m_size);
