@@ -419,10 +419,16 @@ private Q_SLOTS:
         } else if (end == u"writer gone"_s) {
             file.reset();
         } else {
+            // Made after the piece was opened: judged when the piece is to take the name.
             QVERIFY(QDir(m_dir->path()).mkdir(u"piece.json"_s));
-            const bw::PieceFile::Closing closing = file->close();
-            QVERIFY(closing.error != 0);
-            QVERIFY(closing.removed);
+            try {
+                file->close();
+                QFAIL("a folder at the name was replaced");
+            } catch (const bw::ProblemError& refused) {
+                QCOMPARE(refused.problem().stage, bw::Problem::Stage::RefusedPiece);
+                QCOMPARE(refused.problem().refusal, bw::Problem::Refusal::NotRegular);
+            }
+            QVERIFY(!file->isOpen());
             QVERIFY(QFileInfo(at).isDir());
         }
         const QStringList expected = end == u"folder at name"_s

@@ -91,7 +91,6 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     if (const auto why = source.run.lockFolderOf(path, m_lock))
         refuse(*why, QString(), path, source);
     m_file = PathBytes(path);
-    m_replaces = earlierFileAt(m_file, path, source);
     m_hidden.clear();
     const int fd = create(source.permissions);
     if (fd < 0)
@@ -99,26 +98,32 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
     m_fd = fd;
     m_pending = true;
     m_path = path;
+    m_source.emplace(source);
     source.run.addPiece(name, source);
 }
 
-// Looked at with lstat, so a link is never followed and a FIFO or a device never opened; the
-// piece itself is created elsewhere and only takes the name when it is complete.
-bool PieceFile::earlierFileAt(const QByteArray& file, const QString& path,
-                              const PieceSource& source) {
+// Looked at with lstat, so a link is never followed and a FIFO or a device never opened. Only
+// when the name is taken (most pieces find it free, and an lstat for each costs more than it
+// tells), just before the complete piece replaces what is there. Throws ProblemError with the
+// piece discarded.
+void PieceFile::judgeEarlierFile() {
     struct stat info {};
-    if (::lstat(file.constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return false;
-        failToCreate(errno, path, source);
+    if (::lstat(m_file.constData(), &info) != 0 && errno != ENOENT) {
+        const int error = errno;
+        discard();
+        failToCreate(error, m_path, *m_source);
     }
+    std::optional<RunFiles::Refusal> why;
     if (S_ISLNK(info.st_mode))
-        refuse(Problem::Refusal::SymbolicLink, QString(), path, source);
-    if (!S_ISREG(info.st_mode))
-        refuse(Problem::Refusal::NotRegular, QString(), path, source);
-    if (const auto why = source.run.fileRefusal(IdentityOf(info)))
-        refuse(why->why, why->other, path, source);
-    return true;
+        why = RunFiles::Refusal{Problem::Refusal::SymbolicLink, QString()};
+    else if (info.st_mode != 0 && !S_ISREG(info.st_mode))
+        why = RunFiles::Refusal{Problem::Refusal::NotRegular, QString()};
+    else if (info.st_mode != 0)
+        why = m_source->run.fileRefusal(IdentityOf(info));
+    if (why) {
+        discard();
+        refuse(why->why, why->other, m_path, *m_source);
+    }
 }
 
 // The new piece, empty: unnamed in the piece's folder where the file system allows, else under
@@ -156,6 +161,7 @@ PieceFile::Closing PieceFile::close() {
         return {};
     if (m_hidden.isEmpty())
         return closeUnnamed();
+    judgeEarlierFile();
     if (::close(std::exchange(m_fd, -1)) != 0 ||
         ::rename(m_hidden.constData(), m_file.constData()) != 0) {
         const int error = errno;
@@ -182,13 +188,11 @@ PieceFile::Closing PieceFile::closeUnnamed() {
 // Linked straight to a free name; over an earlier file by way of a hidden name and a rename, as
 // a link never replaces what is there. Returns 0 or the error.
 int PieceFile::nameUnnamed() {
-    if (!m_replaces) {
-        if (linkUnnamed(m_file) == 0)
-            return 0;
-        if (errno != EEXIST)
-            return errno;
-        // Something took the name after it was looked at: replaced like an earlier file.
-    }
+    if (linkUnnamed(m_file) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    judgeEarlierFile();
     for (int attempt = 0; m_hidden.isEmpty(); ++attempt) {
         const QByteArray hidden = HiddenName(m_file);
         if (linkUnnamed(hidden) == 0)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace bw {
 
@@ -15,9 +16,10 @@ namespace bw {
 //   once it is complete, so a run that is killed never leaves a cut-off piece under a piece's
 //   name, and a file of an earlier run at the name is replaced whole, never written into (hard
 //   links to it and its owner keep the old file);
-// - what stands at the name is looked at when the piece is opened, before a byte is written:
-//   a symbolic link, anything that is not a regular file (a FIFO, a device, a folder), and a
-//   file of the run (an input, or a piece it wrote) are refused and left untouched;
+// - what stands at the name is looked at before the complete piece takes it: a symbolic link,
+//   anything that is not a regular file (a FIFO, a device, a folder), and a file of the run (an
+//   input) are refused and left untouched, and the piece is discarded; another piece of the
+//   run at the name is refused when the piece is opened (see RunFiles::seriesRefusal);
 // - the piece gets the input's permission bits (the umask applies);
 // - no other run writes pieces into the folder meanwhile (see RunFiles::lockFolderOf).
 // A piece that is not completed is removed, with any hidden name it had.
@@ -40,7 +42,8 @@ public:
     const QString& path() const { return m_path; }
 
     // Closes the completed piece and gives it its name. error is 0, or the error with which
-    // that failed, in which case the piece is discarded (see discard()).
+    // that failed, in which case the piece is discarded (see discard()). Throws ProblemError
+    // (RefusedPiece, or CreatePiece when the name cannot be looked at), the piece discarded.
     struct Closing {
         int error = 0;
         bool removed = false;
@@ -51,9 +54,7 @@ public:
     bool discard();
 
 private:
-    // Refuses what may not be replaced at the name; true when an earlier piece is there.
-    static bool earlierFileAt(const QByteArray& file, const QString& path,
-                              const PieceSource& source);
+    void judgeEarlierFile();
     int create(unsigned permissions);
     int createHidden(unsigned permissions);
     Closing closeUnnamed();
@@ -61,12 +62,12 @@ private:
     int linkUnnamed(const QByteArray& to) const;
 
     int m_fd = -1;
-    bool m_pending = false;  // created and not completed
-    bool m_replaces = false; // an earlier file was at the name when the piece was opened
+    bool m_pending = false; // created and not completed
     QString m_path;
     QByteArray m_file;           // the piece's name as bytes
     QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file
     QByteArray m_withoutUnnamed; // a folder whose file system has no unnamed files
+    std::optional<PieceSource> m_source; // of the open piece
     std::shared_ptr<FolderLock> m_lock;
 };
 

@@ -126,6 +126,8 @@ void PieceWriter::close() {
     try {
         m_target.finish();
     } catch (const ProblemError& failure) {
+        if (failure.problem().stage != Problem::Stage::WritePiece)
+            throw; // refused or not named: nothing of it was written where it was meant to go
         Problem problem = failure.problem();
         problem.offset = m_flushed; // all of it was handed on: closing failed
         failed(problem);
