@@ -1,7 +1,5 @@
 #include "cli/ProblemLine.h"
 
-#include <algorithm>
-
 namespace bw {
 
 namespace {
@@ -10,13 +8,31 @@ bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
+// A byte of a name that is not UTF-8 (see PathFromBytes): a low surrogate without its high one.
+bool IsLoneByte(const QString& name, qsizetype i) {
+    return name[i].isLowSurrogate() && (i == 0 || !name[i - 1].isHighSurrogate());
+}
+
+bool NeedsQuoting(const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (IsControl(name[i]) || IsLoneByte(name, i))
+            return true;
+    }
+    return false;
+}
+
+QString Escaped(unsigned byte) {
+    return QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString OneLineName(const QString& name) {
-    if (std::none_of(name.begin(), name.end(), IsControl))
+    if (!NeedsQuoting(name))
         return name;
     QString quoted = QStringLiteral("\"");
-    for (const QChar c : name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
         switch (c.unicode()) {
         case '\n':
             quoted += QStringLiteral("\\n");
@@ -32,9 +48,12 @@ QString OneLineName(const QString& name) {
             quoted += QLatin1Char('\\') + c;
             break;
         default:
-            quoted += IsControl(c)
-                          ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                          : QString(c);
+            if (IsControl(c))
+                quoted += Escaped(c.unicode());
+            else if (IsLoneByte(name, i))
+                quoted += Escaped(c.unicode() - 0xDC00u);
+            else
+                quoted += c;
         }
     }
     return quoted + QLatin1Char('"');

@@ -12,7 +12,8 @@ namespace bw {
 QString ProblemLine(const Problem& problem, const QString& inputName);
 
 // A name as it can stand in a one-line message: unchanged, unless it holds a control character
-// (a line break, say), when it is quoted with C escapes ("a\nb").
+// (a line break, say) or a byte that is not UTF-8, when it is quoted with C escapes ("a\nb",
+// "caf\xe9.json"), so the line stays one line and shows which bytes the name has.
 QString OneLineName(const QString& name);
 
 } // namespace bw

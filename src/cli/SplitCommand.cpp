@@ -58,8 +58,8 @@ QString Summary(const QString& input, const QString& folder, const InputResult& 
                 bool failed) {
     const std::int64_t pieces = outcome.pieces;
     const QString unit = pieces == 1 ? QStringLiteral("piece") : QStringLiteral("pieces");
-    QString line =
-        QStringLiteral("%1: %2 %3 in %4").arg(input, QString::number(pieces), unit, folder);
+    QString line = QStringLiteral("%1: %2 %3 in %4")
+                       .arg(OneLineName(input), QString::number(pieces), unit, OneLineName(folder));
     if (failed)
         line += QStringLiteral(" (failed)");
     if (outcome.stopped)
@@ -74,7 +74,7 @@ QString TerminalCheckMessage(StartRefusal refusal, const CommandLine& line) {
     case StartRefusal::NoFiles:
         return QStringLiteral("no input files");
     case StartRefusal::NoFolder:
-        return line.outFolder.value_or(QString()) +
+        return OneLineName(line.outFolder.value_or(QString())) +
                QStringLiteral(": output folder does not exist");
     case StartRefusal::NoTag:
         return QStringLiteral("no tag given (use --tag)");
@@ -181,15 +181,15 @@ namespace {
 QString ScanProblemText(const ScanProblem& problem) {
     switch (problem.kind) {
     case ScanProblem::Kind::UnreadableFolder:
-        return problem.path + QStringLiteral(": folder left out: ") +
+        return OneLineName(problem.path) + QStringLiteral(": folder left out: ") +
                SystemErrorText(problem.osError);
     case ScanProblem::Kind::UnreadableFile:
-        return problem.path + QStringLiteral(": file left out: ") +
+        return OneLineName(problem.path) + QStringLiteral(": file left out: ") +
                SystemErrorText(problem.osError);
     case ScanProblem::Kind::NotAFile:
         break;
     }
-    return problem.path + QStringLiteral(": left out: not a regular file");
+    return OneLineName(problem.path) + QStringLiteral(": left out: not a regular file");
 }
 
 } // namespace
@@ -264,8 +264,9 @@ int SplitCommand::splitAll(const Settings& settings) {
     // side into one folder then all finish; a stop signal ends the wait.
     job.setFolderWait([this](const QString& folder, bool first) {
         if (first)
-            m_console.error(folder + QStringLiteral(": waiting for another run writing pieces "
-                                                    "into this folder"));
+            m_console.error(OneLineName(folder) +
+                            QStringLiteral(": waiting for another run writing pieces "
+                                           "into this folder"));
         return !stopRequested();
     });
     const qsizetype total = settings.inputs.size();
@@ -314,7 +315,7 @@ void SplitCommand::scanError(const QString& description) {
     if (m_scanReports.contains(description))
         return;
     m_scanReports.insert(description);
-    m_console.error(m_scanning + QStringLiteral(": ") + description);
+    m_console.error(OneLineName(m_scanning) + QStringLiteral(": ") + description);
 }
 
 } // namespace bw

@@ -134,8 +134,9 @@ private Q_SLOTS:
         QCOMPARE(report.description, description);
     }
 
-    // A name with a line break or another control character is quoted, so one problem stays
-    // one line; other names, spaces and all, are left as they are.
+    // A name with a line break, another control character or a byte that is not UTF-8 is
+    // quoted, so one problem stays one line and shows the name's bytes; other names, spaces and
+    // all, are left as they are.
     void namesStayOnOneLine_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
@@ -144,6 +145,8 @@ private Q_SLOTS:
         QTest::newRow("line break") << u"a\nb.json"_s << u"\"a\\nb.json\""_s;
         QTest::newRow("tab and quote") << u"a\t\"b\".json"_s << u"\"a\\t\\\"b\\\".json\""_s;
         QTest::newRow("escape") << u"a\u001b[31m"_s << u"\"a\\x1b[31m\""_s;
+        QTest::newRow("not UTF-8") << bw::PathFromBytes("caf\xe9.json") << u"\"caf\\xe9.json\""_s;
+        QTest::newRow("beyond the BMP") << u"\U0001F600.json"_s << u"\U0001F600.json"_s;
     }
     void namesStayOnOneLine() {
         QFETCH(QString, name);

@@ -152,6 +152,16 @@ private Q_SLOTS:
                                      "d/Z/x.json: 3 pieces in out/\n"));
     }
 
+    // A name that is not UTF-8 is shown with its bytes escaped, as in the error lines, not
+    // with a replacement character.
+    void nonUtf8NameInSummary() {
+        make(PlainFile, "d/caf\xe9.json");
+        const Run run = runSplit(args({"-t", "firstName", "-o", "out", "d"}), m_dir->path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("\"d/caf\\xe9.json\": 3 pieces in out/\n"
+                                     "d/top.json: 3 pieces in out/\n"));
+    }
+
 private:
     std::unique_ptr<bw::test::TemporaryTree> m_dir;
 };
