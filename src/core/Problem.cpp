@@ -59,7 +59,9 @@ QString PathText(const Problem& problem) {
                    .arg(problem.pointer, PlaceName(problem.place), problem.detail) +
                ArraysInIt(problem);
     if (problem.place == problem.pointer)
-        return QStringLiteral("%1 names %2, not an array").arg(PlaceName(problem.pointer), found) +
+        return (problem.pointer.isEmpty() ? QStringLiteral("%1 is %2, not an array")
+                                          : QStringLiteral("%1 names %2, not an array"))
+                   .arg(PlaceName(problem.pointer), found) +
                ArraysInIt(problem);
     return QStringLiteral("%1 names nothing: %2 is %3, not an object (a pointer follows the "
                           "members of objects only)")

@@ -205,6 +205,10 @@ private Q_SLOTS:
             << api << u"/data"_s << int(Stage::PathNotArray) << u"/data"_s << u"object"_s
             << u"/data names a JSON object, not an array; arrays in it: /data/tags (2 records), "
                "/data/x/y (0 records)"_s;
+        QTest::newRow("the whole document, an object")
+            << api << u""_s << int(Stage::PathNotArray) << u""_s << u"object"_s
+            << u"the document is a JSON object, not an array; arrays in it: /data/tags (2 "
+               "records), /data/x/y (0 records), /results (1 record)"_s;
         QTest::newRow("a number") << api << u"/count"_s << int(Stage::PathNotArray) << u"/count"_s
                                   << u"number"_s << u"/count names a JSON number, not an array"_s;
         QTest::newRow("a scalar on the way")
