@@ -14,6 +14,19 @@ namespace bw {
 
 namespace {
 
+// What kind of problem the outcome tells of, for one raised while cutting.
+RecordOutcome::Problem OutcomeOf(const Problem& problem) {
+    switch (problem.stage) {
+    case Problem::Stage::PathMissing:
+    case Problem::Stage::PathNotArray:
+    case Problem::Stage::EnvelopeTooLarge:
+        return RecordOutcome::Problem::Path;
+    default:
+        return problem.concernsPiece() ? RecordOutcome::Problem::Write
+                                       : RecordOutcome::Problem::Read;
+    }
+}
+
 class Cutter final : private RecordEvents {
 public:
     Cutter(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
@@ -56,13 +69,7 @@ public:
                           .moreArrays = m_firstArrays.list().more});
             abandonPiece();
         } catch (const ProblemError& failure) {
-            const Problem::Stage stage = failure.problem().stage;
-            found(failure.problem().concernsPiece() ? RecordOutcome::Problem::Write
-                  : stage == Problem::Stage::PathMissing || stage == Problem::Stage::PathNotArray ||
-                          stage == Problem::Stage::EnvelopeTooLarge
-                      ? RecordOutcome::Problem::Path
-                      : RecordOutcome::Problem::Read,
-                  failure.problem());
+            found(OutcomeOf(failure.problem()), failure.problem());
             abandonPiece();
         }
         return m_outcome;
