@@ -81,13 +81,15 @@ private:
     void readEnvelope() {
         m_lookShare = 0.5;
         m_envelope = ReadEnvelope(m_ahead.ahead(), *m_options.path, m_options.envelopeLimit);
-        m_opening = m_envelope->before;
         // The closing bracket gets the indentation of the line that opens the array, as
         // pretty-printers place it.
         const std::string& before = m_envelope->before;
         const std::size_t line = before.rfind('\n') + 1; // 0 when there is none
         const std::size_t blanks = before.find_first_not_of(" \t", line);
         m_closing = before.substr(line, blanks - line) + m_envelope->after;
+        // Moved, not copied: each may be as large as the limit.
+        m_opening = std::move(m_envelope->before);
+        m_envelope->after.clear();
     }
 
     // The controls' turn while the input is looked through; a stop ends the run there.
