@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Record mode (brindlewick-split --records) against copying the file with dd and against the
-# usual pipeline, jq -c | split -l, on the same generated inputs in the same run; and its peak
-# memory on each and on an array whose only record is 1 GB.
+# usual pipeline, jq -c | split -l, on the same generated inputs in the same run; --path on an
+# array inside an answer against the same array alone; and its peak memory on each, on an
+# envelope at its limit and on an array whose only record is 1 GB.
 #
 #   bench/records.sh                     full size: three 300 MB inputs and a 1 GB record
 #   BENCH_SCALE=0.1 bench/records.sh     a tenth of every size, for a quick look
@@ -50,6 +51,30 @@ echo "scale: $scale, rounds: $rounds"
 run_case "minified array" "$(records 2800000)" "$work/minified.json" '.[]' --minified
 run_case "pretty-printed array" "$(records 2000000)" "$work/pretty.json" '.[]'
 run_case "JSON Lines" "$(records 2800000)" "$work/people.jsonl" '.' --jsonl
+
+# --path: the same array inside an API answer, against the array alone, in alternate rounds;
+# and its peak memory, also with an envelope at its 16 MiB limit.
+echo
+n="$(records 2000000)"
+python3 "$root/bench/gen_people.py" "$n" "$work/alone.json"
+{ printf '{\n  "count": %s,\n  "results": ' "$n"; cat "$work/alone.json"
+  printf ',\n  "next": null\n}\n'; } >"$work/answer.json"
+awk -v n="$n" -v b="$(stat -c %s "$work/answer.json")" \
+    'BEGIN { printf "--path /results: %d records, %.1f MiB, %d records a piece\n", n, b / 1048576, '"$per_piece"' }'
+duel "brindlewick-split -r $per_piece -p /results" "brindlewick-split -r $per_piece (alone)" \
+    -- "$tool" --quiet --records "$per_piece" --path /results --out . "$work/answer.json" \
+    -- "$tool" --quiet --records "$per_piece" --out . "$work/alone.json"
+expect_pieces $(((n + per_piece - 1) / per_piece))
+compare "--path vs plain -r" "$ours" "$theirs" "plain -r" 1.1
+peak "--path /results" "$tool" --quiet --records "$per_piece" --path /results --out . \
+    "$work/answer.json"
+rm -f "$work/alone.json" "$work/answer.json"
+python3 -c 'import sys; sys.stdout.write("{\"pad\": \"" + "x" * ((16 << 20) - 64) +
+    "\", \"results\": [" + ",".join(["{\"id\": %d}" % i for i in range(20)]) + "]}\n")' \
+    >"$work/padded.json"
+peak "--path, envelope at its limit" "$tool" --quiet --records 10 --path /results --out . \
+    "$work/padded.json"
+rm -f "$work/padded.json"
 
 echo
 n="$(records 1000000000)"

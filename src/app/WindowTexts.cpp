@@ -64,6 +64,8 @@ const Row kRows[] = {
     {Stage::CreatePiece, 148, OnPiece},      {Stage::RefusedPiece, 148, OnPiece},
     {Stage::WritePiece, 0, OnPiece},         {Stage::MalformedJson, 132, AtPlace},
     {Stage::NotRecords, 132, OnInput},       {Stage::BadCount, 116, BadFrequency},
+    {Stage::PathMissing, 132, OnInput},      {Stage::PathNotArray, 132, OnInput},
+    {Stage::EnvelopeTooLarge, 132, OnInput},
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "engine/records/JsonPointer.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,6 +23,9 @@ const QString kDescription = QStringLiteral(
     "piece JSON Lines), every record's bytes kept as they are. A .jsonl or .ndjson\n"
     "input is always read as JSON Lines and its pieces keep that extension; a\n"
     "folder gives these files of its tree as well as its *.json files.\n"
+    "With --path POINTER the records are the elements of the array at that place\n"
+    "of the document, and every piece is the whole document holding its records\n"
+    "there (the input is read through once before any piece is written).\n"
     "Malformed input is reported as PATH:LINE:COLUMN: reason.");
 
 const QString kExamplesAndExitStatus = QStringLiteral(
@@ -33,6 +38,12 @@ const QString kExamplesAndExitStatus = QStringLiteral(
     "  brindlewick-split -r 1000 export.json\n"
     "      export_split1.json, ...: JSON arrays of 1000 records each, from a\n"
     "      top-level array however it is formatted (minified or pretty-printed)\n"
+    "  brindlewick-split -r 500 -p /features parcels.geojson\n"
+    "      parcels_split1.json, ...: each a GeoJSON FeatureCollection of 500\n"
+    "      features, the members around the array copied into every piece\n"
+    "  brindlewick-split -r 100 -p /results orders.json\n"
+    "      an API answer {\"count\": 12000, \"results\": [...], \"next\": ...}\n"
+    "      cut into orders_split1.json, ...: the same answer, 100 results each\n"
     "  gunzip -c big.json.gz | brindlewick-split -t id --name big -\n"
     "      standard input, cut into big_split1.json, ... in the current folder\n"
     "\nExit status:\n"
@@ -57,6 +68,13 @@ struct Options {
                        "array, or the lines of JSON Lines) into valid JSON pieces of N records "
                        "each, whatever the formatting; N a whole number from 1 to 2147483647."),
         QStringLiteral("N")};
+    QCommandLineOption path{
+        {QStringLiteral("p"), QStringLiteral("path")},
+        QStringLiteral("With --records: the records are the elements of the array at POINTER, "
+                       "a JSON pointer (RFC 6901) such as /results or /data/items (~1 stands for "
+                       "'/' and ~0 for '~' in a name); each piece is the whole document with "
+                       "that array holding its records."),
+        QStringLiteral("POINTER")};
     QCommandLineOption out{
         {QStringLiteral("o"), QStringLiteral("out")},
         QStringLiteral("Write the pieces into the existing folder DIR, not beside each input."),
@@ -74,7 +92,7 @@ struct Options {
 
     // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({tag, every, records, out, name, quiet, help, version});
+        parser.addOptions({tag, every, records, path, out, name, quiet, help, version});
         parser.addPositionalArgument(
             QStringLiteral("PATH"),
             QStringLiteral("Input files, split in the order given. A folder stands for every "
@@ -115,6 +133,13 @@ QString ValueError(const QCommandLineParser& parser, const Options& options,
         if (parser.isSet(options.every))
             return QStringLiteral("--every goes with --tag, not with --records");
     }
+    if (parser.isSet(options.path)) {
+        const QString pointer = parser.value(options.path);
+        if (const QString error = PointerError(pointer); !error.isEmpty())
+            return QStringLiteral("invalid --path '%1': %2").arg(pointer, error);
+        if (!parser.isSet(options.records))
+            return QStringLiteral("--path goes with --records");
+    }
     if (line.paths.count(kStandardInput) > 1)
         return QStringLiteral("standard input (-) can be read only once");
     if (line.name) {
@@ -154,6 +179,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.every = *ParseWholeNumber(parser.value(options.every));
     if (parser.isSet(options.records))
         line.records = ParseWholeNumber(parser.value(options.records));
+    if (parser.isSet(options.path))
+        line.path = parser.value(options.path);
     return line;
 }
 

@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<QString> outFolder;    // --out DIR; the pieces go beside each input without it
     std::int64_t every = 1;              // --every X as written, range not yet checked
     std::optional<std::int64_t> records; // --records N as written, range not yet checked
+    std::optional<QString> path;         // --path POINTER, a valid JSON pointer
     bool quiet = false;
     std::optional<QString> name; // --name BASE
     QStringList paths;           // in the order given; kStandardInput for standard input

@@ -67,7 +67,11 @@ QString ProblemLine(const Problem& problem, const QString& inputName) {
         return QStringLiteral("%1:%2:%3: %4")
             .arg(OneLineName(inputName), QString::number(problem.line),
                  QString::number(problem.column), reason);
-    return OneLineName(inputName) + QStringLiteral(": ") + reason;
+    // The arrays of an object are listed for the user to pick one with --path.
+    const QString hint = problem.stage == Problem::Stage::NotRecords && !problem.arrays.empty()
+                             ? QStringLiteral("; use --path")
+                             : QString();
+    return OneLineName(inputName) + QStringLiteral(": ") + reason + hint;
 }
 
 } // namespace bw

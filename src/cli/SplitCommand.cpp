@@ -158,6 +158,7 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     settings.x = line.every;
     settings.quiet = line.quiet;
     settings.records = line.records;
+    settings.path = line.path;
     collectInputs(line, settings);
     if (line.name && settings.inputs.size() > 1) {
         m_console.usageError(
@@ -253,9 +254,10 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
     Controls controls(*this, settings);
-    const SplitWay way = settings.records
-                             ? SplitWay{SplitWay::Mode::Records, *settings.records, true}
-                             : SplitWay{SplitWay::Mode::Tags, settings.x, false};
+    SplitWay way = settings.records ? SplitWay{SplitWay::Mode::Records, *settings.records, true}
+                                    : SplitWay{SplitWay::Mode::Tags, settings.x, false};
+    if (settings.path)
+        way.path = ParseJsonPointer(*settings.path);
     SplitJob job(way, controls);
     // Every input is known before the first piece is written, so none is written over.
     for (const Input& input : settings.inputs)

@@ -45,6 +45,7 @@ private:
         std::optional<QString> outFolder;
         std::int64_t x = 1;
         std::optional<std::int64_t> records; // record mode: records a piece
+        std::optional<QString> path;         // record mode: the array's JSON pointer
         bool quiet = false;
         QList<Input> inputs;
         bool inputsIncomplete = false; // a folder scan left something out

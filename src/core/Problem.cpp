@@ -2,6 +2,9 @@
 
 #include "core/PathFunctions.h"
 
+#include <QLocale>
+#include <QStringList>
+
 namespace bw {
 
 namespace {
@@ -26,6 +29,43 @@ QString RefusalText(const Problem& problem) {
         break;
     }
     return QStringLiteral("is not to be replaced");
+}
+
+QString PlaceName(const QString& place) {
+    return place.isEmpty() ? QStringLiteral("the document") : place;
+}
+
+// "; arrays in it: /results (12,000 records), /meta/tags (1 record)", or nothing.
+QString ArraysInIt(const Problem& problem) {
+    if (problem.arrays.empty())
+        return {};
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QStringList listed;
+    for (const FoundArray& array : problem.arrays)
+        listed << QStringLiteral("%1 (%2 %3)")
+                      .arg(array.pointer.isEmpty() ? QStringLiteral("\"\"") : array.pointer,
+                           english.toString(qlonglong(array.records)),
+                           array.records == 1 ? QStringLiteral("record")
+                                              : QStringLiteral("records"));
+    if (problem.moreArrays)
+        listed << QStringLiteral("...");
+    return QStringLiteral("; arrays in it: ") + listed.join(QStringLiteral(", "));
+}
+
+QString PathText(const Problem& problem) {
+    const QString found = QStringLiteral("a JSON ") + problem.found;
+    if (problem.stage == Problem::Stage::PathMissing)
+        return QStringLiteral("%1 names nothing: %2 has no member \"%3\"")
+                   .arg(problem.pointer, PlaceName(problem.place), problem.detail) +
+               ArraysInIt(problem);
+    if (problem.place == problem.pointer)
+        return (problem.pointer.isEmpty() ? QStringLiteral("%1 is %2, not an array")
+                                          : QStringLiteral("%1 names %2, not an array"))
+                   .arg(PlaceName(problem.pointer), found) +
+               ArraysInIt(problem);
+    return QStringLiteral("%1 names nothing: %2 is %3, not an object (a pointer follows the "
+                          "members of objects only)")
+        .arg(problem.pointer, PlaceName(problem.place), found);
 }
 
 } // namespace
@@ -64,8 +104,18 @@ QString ProblemReason(const Problem& problem) {
                QStringLiteral(" and is not replaced; the rest of %1 is not split")
                    .arg(problem.inputPath);
     case Stage::MalformedJson:
-    case Stage::NotRecords:
         return problem.detail;
+    case Stage::NotRecords:
+        if (!problem.arrays.empty())
+            return QStringLiteral("found a JSON object, not an array") + ArraysInIt(problem);
+        return problem.detail;
+    case Stage::PathMissing:
+    case Stage::PathNotArray:
+        return PathText(problem);
+    case Stage::EnvelopeTooLarge:
+        return QStringLiteral("what surrounds the array at %1 is larger than %2 MiB, the most "
+                              "held to be copied into every piece")
+            .arg(PlaceName(problem.pointer), QString::number(problem.size >> 20));
     case Stage::BadCount:
         return QStringLiteral("the count must be a whole number from 1 to 2147483647");
     }

@@ -4,8 +4,17 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace bw {
+
+// An array found in a JSON document: where (a JSON pointer, "" for the whole document) and how
+// many elements it holds.
+struct FoundArray {
+    QString pointer;
+    std::int64_t records = 0;
+    bool operator==(const FoundArray&) const = default;
+};
 
 // What went wrong while an input was cut, as facts: the engine raises it, and each front end
 // words it its own way (the window as a numbered report, the command-line tool as one line).
@@ -21,7 +30,14 @@ struct Problem {
         RefusedPiece,     // refusal (and detail, the other file's path): not written over
         WritePiece,       // error, part, pieceRemoved: writing or closing the piece failed
         MalformedJson,    // line, column; detail: what is wrong there
-        NotRecords,       // detail: the input is neither an array nor JSON Lines
+        NotRecords,       // detail: the input is neither an array nor JSON Lines; arrays: the
+                          // arrays of a top-level object (moreArrays: not all are listed)
+        PathMissing,      // pointer names nothing: the object at place has no member detail;
+                          // arrays: those in that object
+        PathNotArray,     // pointer: the value at place is a JSON `found` (object, array, string,
+                          // number, true, false, null), where an array (place == pointer) or an
+                          // object (on the way) was wanted; arrays: those in it
+        EnvelopeTooLarge, // size: the most held of the document around the array at pointer
         BadCount,         // the pieces' count of tags or records is below 1
     };
     // The part of a tag piece whose bytes were being written, for WritePiece.
@@ -49,6 +65,11 @@ struct Problem {
     std::int64_t offset = -1; // input bytes, -1 when not known
     std::int64_t size = -1;   // the input's size when opened, -1 when not known
     QString detail{};
+    QString pointer{}; // the JSON pointer of the array asked for
+    QString place{};   // where in the document the trouble is, as a JSON pointer
+    QString found{};
+    std::vector<FoundArray> arrays{};
+    bool moreArrays = false;
 
     bool concernsPiece() const {
         return stage == Stage::CreatePiece || stage == Stage::RefusedPiece ||

@@ -117,6 +117,34 @@ private Q_SLOTS:
         shape.detail = u"found a single JSON number, not an array or JSON Lines"_s;
         QTest::newRow("not records")
             << shape << u"-: "_s + shape.detail << 132 << shape.detail + u": /dev/stdin"_s;
+        // A top-level object names its arrays; the tool tells how to pick one.
+        Problem object = shape;
+        object.arrays = {{u"/results"_s, 12000}, {u"/meta/tags"_s, 1}};
+        object.moreArrays = true;
+        const QString listed = u"found a JSON object, not an array; arrays in it: /results "
+                               "(12,000 records), /meta/tags (1 record), ..."_s;
+        QTest::newRow("object with arrays")
+            << object << u"-: "_s + listed + u"; use --path"_s << 132 << listed + u": /dev/stdin"_s;
+        Problem missing = OnInput(Stage::PathMissing);
+        missing.pointer = u"/data/items"_s;
+        missing.place = u"/data"_s;
+        missing.detail = u"items"_s;
+        const QString missingText = u"/data/items names nothing: /data has no member \"items\""_s;
+        QTest::newRow("path names nothing")
+            << missing << u"-: "_s + missingText << 132 << missingText + u": /dev/stdin"_s;
+        Problem notArray = OnInput(Stage::PathNotArray);
+        notArray.pointer = notArray.place = u"/count"_s;
+        notArray.found = u"number"_s;
+        const QString notArrayText = u"/count names a JSON number, not an array"_s;
+        QTest::newRow("path names no array")
+            << notArray << u"-: "_s + notArrayText << 132 << notArrayText + u": /dev/stdin"_s;
+        Problem large = OnInput(Stage::EnvelopeTooLarge);
+        large.pointer = u"/features"_s;
+        large.size = 16 << 20;
+        const QString largeText = u"what surrounds the array at /features is larger than 16 MiB, "
+                                  "the most held to be copied into every piece"_s;
+        QTest::newRow("envelope too large")
+            << large << u"-: "_s + largeText << 132 << largeText + u": /dev/stdin"_s;
         QTest::newRow("count below one")
             << OnInput(Stage::BadCount)
             << u"-: the count must be a whole number from 1 to 2147483647"_s << 116

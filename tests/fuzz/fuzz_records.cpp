@@ -1,15 +1,19 @@
 // libFuzzer entry for the record cutter. The first byte picks the records a piece, the size of
-// the reads, whether the source can look ahead like a file and whether the input is named as
-// JSON Lines; the rest is the input. Property:
+// the reads, whether the source can look ahead like a file, whether the input is named as
+// JSON Lines and whether it is cut as the array at /x of a document wrapped around it (--path);
+// the rest is the input. Property:
 // never a crash; every problem comes with a reason and leaves no piece open; the pieces and the
 // problem are the same when the input is read whole (or, when it was, a byte at a time) and
 // looked ahead in the other way; and when the input is an array that Qt's own parser also
-// accepts, the pieces hold its records, in order.
+// accepts, the pieces hold its records, in order. With --path: a problem leaves no piece at
+// all (the document is checked first), and when Qt accepts the document, each piece is it with
+// /x holding the piece's records, which are all of /x's elements, in order, nothing lost.
 #include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <algorithm>
 #include <cstdint>
@@ -94,13 +98,38 @@ struct Cut {
 };
 
 Cut cut(const QByteArray& input, std::int64_t step, bool peeks, std::int64_t perPiece,
-        bool linesByName) {
+        bool linesByName, bool path) {
     Source source(input.constData(), input.size(), step, peeks);
     Controls controls;
     Cut result;
-    result.outcome =
-        bw::CutRecords(source, result.sink, bw::RecordOptions{perPiece, linesByName}, controls);
+    bw::RecordOptions options{perPiece, linesByName};
+    if (path)
+        options.path = bw::ParseJsonPointer(u"/x");
+    result.outcome = bw::CutRecords(source, result.sink, options, controls);
     return result;
+}
+
+// The pieces of the array at /x: each the document with /x holding at most perPiece records,
+// all of them in order.
+void checkEnvelope(const QByteArray& input, const Sink& sink, std::int64_t perPiece) {
+    QJsonParseError error{};
+    QJsonObject whole = QJsonDocument::fromJson(input, &error).object();
+    if (error.error != QJsonParseError::NoError || !whole.value(u"x").isArray())
+        return;
+    const QJsonArray records = whole.take(u"x").toArray();
+    QJsonArray found;
+    for (const QByteArray& bytes : sink.pieces) {
+        QJsonObject piece = QJsonDocument::fromJson(bytes, &error).object();
+        if (error.error != QJsonParseError::NoError)
+            std::abort();
+        const QJsonArray held = piece.take(u"x").toArray();
+        if (piece != whole || held.isEmpty() || held.size() > perPiece)
+            std::abort();
+        for (const QJsonValue& record : held)
+            found.append(record);
+    }
+    if (found != records)
+        std::abort();
 }
 
 // How the input came in changed nothing.
@@ -130,21 +159,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t step = (data[0] & 0x30) == 0 ? 1 << 20 : 1 + ((data[0] >> 4) & 0x03) * 3;
     const bool peeks = (data[0] & 0x40) != 0;
     const bool linesByName = (data[0] & 0x80) != 0;
-    const QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    const bool path = (data[0] & 0x08) != 0;
+    QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    if (path) // members before, after and around the array
+        input = R"({"a":[0],"x":)" + input + R"(,"z":{"y":"}"}})";
 
-    const Cut chosen = cut(input, step, peeks, perPiece, linesByName);
+    const Cut chosen = cut(input, step, peeks, perPiece, linesByName, path);
     const bw::RecordOutcome& outcome = chosen.outcome;
     const Sink& sink = chosen.sink;
     const std::int64_t otherStep = step == 1 << 20 ? 1 : 1 << 20; // whole, or a byte a time
-    if (!sameCut(chosen, cut(input, otherStep, !peeks, perPiece, linesByName)))
+    if (!sameCut(chosen, cut(input, otherStep, !peeks, perPiece, linesByName, path)))
         std::abort();
 
     if (sink.open || sink.begun != sink.pieces.size() + sink.discarded ||
         outcome.pieces != sink.pieces.size())
         std::abort();
     if (outcome.problem != bw::RecordOutcome::Problem::None) {
-        if (outcome.json.reason.isEmpty() && outcome.reason.isEmpty())
+        if ((outcome.json.reason.isEmpty() && outcome.reason.isEmpty()) || (path && sink.begun > 0))
             std::abort();
+        return 0;
+    }
+    if (path) {
+        checkEnvelope(input, sink, perPiece);
         return 0;
     }
     // Only marks-free input: Qt's parser reads UTF-8 alone.

@@ -37,6 +37,7 @@ public:
     explicit RecordAnswers(JobControls& controls)
         : m_controls(controls) {}
     bool yield(double fraction) override { return m_controls.yield(fraction); }
+    bool yieldWhileLooking(double fraction) override { return m_controls.yield(fraction); }
 
 private:
     JobControls& m_controls;
@@ -102,7 +103,8 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
         },
         m_run.source(input.path));
     RecordAnswers answers(m_controls);
-    const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name)};
+    const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
+                                m_way.path};
     const RecordOutcome outcome = CutRecords(source, pieces, options, answers);
     result.pieces = outcome.pieces;
     result.stopped = outcome.stopped;

@@ -2,6 +2,7 @@
 
 #include "core/Problem.h"
 #include "engine/pieces/RunFiles.h"
+#include "engine/records/JsonPointer.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,6 +27,7 @@ struct SplitWay {
     Mode mode = Mode::Tags;
     std::int64_t count = 1;
     bool linesByName = true;
+    std::optional<JsonPointer> path{}; // records: the elements of the array at this place
 };
 
 // What a job reads and tells while it runs; the window answers from its controls (read live:

@@ -13,8 +13,6 @@
 
 namespace bw {
 
-namespace {
-
 // Finds the first line break in bytes fed in order: the first LF character of the text after
 // its mark. UTF-16 and UTF-32 are looked at in whole code units, so the bytes 0D 0A inside other
 // characters are none.
@@ -43,6 +41,7 @@ public:
             classify();
         return m_found;
     }
+    bool found() const { return m_found; }
     bool crLf() const { return m_crLf; }
 
 private:
@@ -125,6 +124,8 @@ private:
     bool m_crLf = false;
 };
 
+namespace {
+
 // The failure told by errno, of a file in the temporary folder.
 [[noreturn]] void failInTemporaryFolder() {
     const int error = errno;
@@ -144,17 +145,23 @@ LookAheadSource::~LookAheadSource() {
 }
 
 bool LookAheadSource::firstBreakIsCrLf() {
-    BreakFinder finder(m_source.markRead());
     PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
-    for (;;) {
-        const std::int64_t got = take(buffer.get(), kStep);
-        if (got == 0)
-            break;
-        m_ahead += got;
-        if (finder.feed(buffer.get(), got))
-            return finder.crLf();
-    }
-    return finder.finish() && finder.crLf();
+    while ((!m_finder || !m_finder->found()) && !m_seenEnd)
+        look(buffer.get(), kStep);
+    return m_finder->finish() && m_finder->crLf();
+}
+
+// The next bytes ahead, looked for the first line break on the way.
+std::int64_t LookAheadSource::look(char* buffer, std::int64_t size) {
+    if (!m_finder)
+        m_finder = std::make_unique<BreakFinder>(m_source.markRead());
+    const std::int64_t got = m_seenEnd ? 0 : take(buffer, std::min(size, kStep));
+    m_seenEnd = got == 0;
+    m_ahead += got;
+    m_finder->feed(buffer, got);
+    if (m_onLook && got > 0)
+        m_onLook(m_ahead);
+    return got;
 }
 
 // The next bytes to look at: peeked at, or read and held.

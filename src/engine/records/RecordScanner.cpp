@@ -545,6 +545,8 @@ void RecordScanner::closeContainer(const char* p, char close) {
         fail(p, unexpected(p));
     m_stack.pop_back();
     valueDone(p + 1);
+    if (m_stack.size() < m_stopDepth)
+        m_stop = true;
 }
 
 void RecordScanner::valueDone(const char* after) {
@@ -567,6 +569,17 @@ void RecordScanner::endRecord(const char* after) {
     m_inRecord = false;
     if (!m_events.recordEnds(after))
         m_stop = true;
+}
+
+void RecordScanner::startInArray(std::int64_t line, std::int64_t column) {
+    m_shape = Shape::Array;
+    m_stack.assign(1, '[');
+    m_expect = Expect::ValueOrClose;
+    m_values = 1;
+    m_firstKind = '[';
+    m_line = line;
+    m_lineStart = -1; // the line began before the text
+    m_carry = column - 1;
 }
 
 void RecordScanner::lineBreak(const char* p) {

@@ -52,6 +52,15 @@ public:
     // A problem just after the last byte scanned, for one found outside (bad encoding).
     JsonProblem problemAtEnd(const QString& reason) const;
 
+    // For an array inside an envelope: the text scanned next follows the '[' of the array whose
+    // elements are the records, and starts at this line and column of the input.
+    void startInArray(std::int64_t line, std::int64_t column);
+    // Makes scan() stop just after the container that leaves fewer than depth open closes
+    // (0: never), so that a reader of the envelope finds the end of its array.
+    void stopBelowDepth(std::size_t depth) { m_stopDepth = depth; }
+    // Containers open.
+    std::size_t depth() const { return m_stack.size(); }
+
 private:
     enum class Mode : std::uint8_t { Structure, String, Escape, Hex, Number, Literal };
     enum class Expect : std::uint8_t {
@@ -101,8 +110,9 @@ private:
     bool m_inRecord = false;
     bool m_stop = false;
     int m_hexLeft = 0;
-    std::string m_literal;     // the letters of a true/false/null token so far (a few at most)
-    std::string m_stack;       // '[' and '{' of the open containers
+    std::string m_literal; // the letters of a true/false/null token so far (a few at most)
+    std::string m_stack;   // '[' and '{' of the open containers
+    std::size_t m_stopDepth = 0;
     std::int64_t m_values = 0; // top-level values seen
     // The blanks that begin the open line when it began before the chunk being scanned, while
     // it holds nothing else (m_lineBlank) and they are few enough to be copied.

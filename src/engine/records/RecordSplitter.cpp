@@ -3,6 +3,7 @@
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/pieces/PieceWriter.h"
+#include "engine/records/ArrayList.h"
 #include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
 
@@ -12,6 +13,19 @@
 namespace bw {
 
 namespace {
+
+// What kind of problem the outcome tells of, for one raised while cutting.
+RecordOutcome::Problem OutcomeOf(const Problem& problem) {
+    switch (problem.stage) {
+    case Problem::Stage::PathMissing:
+    case Problem::Stage::PathNotArray:
+    case Problem::Stage::EnvelopeTooLarge:
+        return RecordOutcome::Problem::Path;
+    default:
+        return problem.concernsPiece() ? RecordOutcome::Problem::Write
+                                       : RecordOutcome::Problem::Read;
+    }
+}
 
 class Cutter final : private RecordEvents {
 public:
@@ -23,15 +37,21 @@ public:
         , m_pieces(pieces)
         , m_options(options)
         , m_controls(controls)
-        , m_scanner(*this, options.linesByName) {}
+        , m_scanner(*this, options.linesByName && !options.path)
+        , m_firstArrays(true) {}
 
     RecordOutcome run() {
         try {
+            m_ahead.onLook([this](std::int64_t looked) { lookTurn(looked); });
+            if (m_options.path)
+                readEnvelope();
             m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             m_sink.emplace(m_pieces, m_wide);
+            if (m_envelope)
+                m_scanner.startInArray(m_envelope->line, m_envelope->column);
             cut();
         } catch (const InputStopped&) {
             stopWhileWaiting();
@@ -43,23 +63,72 @@ public:
                                              : Problem::Stage::NotRecords,
                           .line = problem.line,
                           .column = problem.column,
-                          .detail = problem.reason});
+                          .detail = problem.reason,
+                          .arrays =
+                              malformed ? std::vector<FoundArray>{} : m_firstArrays.list().arrays,
+                          .moreArrays = m_firstArrays.list().more});
             abandonPiece();
         } catch (const ProblemError& failure) {
-            found(failure.problem().concernsPiece() ? RecordOutcome::Problem::Write
-                                                    : RecordOutcome::Problem::Read,
-                  failure.problem());
+            found(OutcomeOf(failure.problem()), failure.problem());
             abandonPiece();
         }
         return m_outcome;
     }
 
 private:
+    // The whole input is looked through for the array and its envelope, which then begin and
+    // end every piece in place of the brackets.
+    void readEnvelope() {
+        m_lookShare = 0.5;
+        m_envelope = ReadEnvelope(m_ahead.ahead(), *m_options.path, m_options.envelopeLimit);
+        // The closing bracket gets the indentation of the line that opens the array, as
+        // pretty-printers place it.
+        const std::string& before = m_envelope->before;
+        const std::size_t line = before.rfind('\n') + 1; // 0 when there is none
+        const std::size_t blanks = before.find_first_not_of(" \t", line);
+        m_closing = before.substr(line, blanks - line) + m_envelope->after;
+        // Moved, not copied: each may be as large as the limit.
+        m_opening = std::move(m_envelope->before);
+        m_envelope->after.clear();
+    }
+
+    // The controls' turn while the input is looked through; a stop ends the run there.
+    void lookTurn(std::int64_t looked) {
+        if (looked - m_lookedAt < kYieldEvery && m_input.waits() == m_waitsSeen)
+            return;
+        m_lookedAt = looked;
+        m_waitsSeen = m_input.waits();
+        if (!m_controls.yieldWhileLooking(m_lookShare * shareOf(looked)))
+            throw InputStopped{};
+    }
+
+    double shareOf(std::int64_t bytes) const {
+        const std::int64_t size = m_input.sizeHint();
+        return size > 0 ? std::clamp(double(bytes) / double(size), 0.0, 1.0) : 0.0;
+    }
+
+    // Narrows a chunk to the envelope's array; false once the chunk lies after it.
+    bool insideArray(const char*& begin, const char*& end) {
+        const std::int64_t at = m_textAt;
+        m_textAt += end - begin;
+        const auto clip = [&](std::int64_t offset) {
+            return begin + std::clamp<std::int64_t>(offset - at, 0, end - begin);
+        };
+        const char* from = clip(m_envelope->arrayFrom);
+        end = clip(m_envelope->arrayTo);
+        begin = from;
+        return at < m_envelope->arrayTo;
+    }
+
     void cut() {
         const char* begin = nullptr;
         const char* end = nullptr;
         QString encodingError;
         while (m_text.next(begin, end, encodingError)) {
+            if (!m_options.path && !m_options.linesByName)
+                m_firstArrays.feed(begin, end);
+            if (m_envelope && !insideArray(begin, end))
+                break;
             if (m_scanner.inRecord())
                 m_recordFrom = begin;
             const char* stop = m_scanner.scan(begin, end);
@@ -108,9 +177,7 @@ private:
     void yield() {
         m_yieldedAt = m_text.bytesRead();
         m_waitsSeen = m_input.waits();
-        const std::int64_t size = m_input.sizeHint();
-        const double fraction =
-            size > 0 ? std::clamp(double(m_yieldedAt) / double(size), 0.0, 1.0) : 0.0;
+        const double fraction = m_lookShare + (1 - m_lookShare) * shareOf(m_yieldedAt);
         if (!m_controls.yield(fraction)) {
             m_stopping = true;
             m_stopAskedAt = m_yieldedAt;
@@ -126,7 +193,7 @@ private:
             m_open = true;
             m_inPiece = 0;
             if (array)
-                writeAscii("[");
+                write(m_opening);
         } else if (array) {
             writeAscii(",");
         }
@@ -166,7 +233,7 @@ private:
             return;
         writeAscii(lineBreak());
         if (m_scanner.shape() == RecordScanner::Shape::Array) {
-            writeAscii("]");
+            write(m_closing);
             writeAscii(lineBreak());
         }
         m_sink->close(); // a piece that cannot be completed is abandoned as open
@@ -196,6 +263,7 @@ private:
 
     const char* lineBreak() const { return m_crLf ? "\r\n" : "\n"; }
     void writeAscii(const char* text) { m_sink->writeAscii(text, qsizetype(std::strlen(text))); }
+    void write(const std::string& text) { write(text.data(), text.data() + text.size()); }
     void write(const char* from, const char* to) {
         if (m_wide)
             m_sink->writeUtf8AsUtf16(from, to - from);
@@ -212,7 +280,16 @@ private:
     const RecordOptions& m_options;
     RecordControls& m_controls;
     RecordScanner m_scanner;
+    FirstValueArrays m_firstArrays; // what a refused single object holds
     RecordOutcome m_outcome;
+    // What begins and ends every array piece, around its records and their line breaks: the
+    // brackets, or the document around an array inside it.
+    std::string m_opening = "[";
+    std::string m_closing = "]";
+    std::optional<Envelope> m_envelope;
+    std::int64_t m_textAt = 0; // text offset of the next chunk
+    double m_lookShare = 0;    // of the progress, the looking through the input
+    std::int64_t m_lookedAt = 0;
     bool m_crLf = false;                // the input's first line break is CR LF
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
     bool m_open = false;

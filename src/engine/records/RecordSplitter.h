@@ -3,10 +3,13 @@
 #include "core/Problem.h"
 #include "engine/input/ByteSource.h"
 #include "engine/pieces/PieceSink.h"
+#include "engine/records/Envelope.h"
+#include "engine/records/JsonPointer.h"
 #include "engine/records/RecordScanner.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace bw {
 
@@ -18,11 +21,19 @@ public:
     // unknown). Returns false to stop: the open piece is closed after the record being read,
     // or removed when that record does not end soon.
     virtual bool yield(double fractionOfInput) = 0;
+    // Called now and then while the input is looked through before anything is written (for
+    // its first line break, or the envelope of an array). Returns false to stop: the run ends
+    // at once, having written nothing.
+    virtual bool yieldWhileLooking(double /*fractionOfInput*/) { return true; }
 };
 
 struct RecordOptions {
     std::int64_t perPiece = 1; // records a piece, 1 or more
     bool linesByName = false;  // JSON Lines whatever the first value (see IsJsonLinesName)
+    // The records are the elements of the array at this place of the document, and every piece
+    // is the document around them (see ReadEnvelope); linesByName does not apply.
+    std::optional<JsonPointer> path{};
+    std::int64_t envelopeLimit = kEnvelopeLimit;
 };
 
 struct RecordOutcome {
@@ -31,6 +42,7 @@ struct RecordOutcome {
         None,
         Malformed, // json holds the line, column and reason
         Shape,     // json.reason: neither an array nor JSON Lines; nothing was kept
+        Path,      // found: the path names no array, or its envelope is too large
         Read,      // reason: reading the input failed
         Write,     // piecePath and reason: a piece could not be written
     };
@@ -50,6 +62,8 @@ struct RecordOutcome {
 // they are, with the input's line breaks between them. The pieces keep the input's text when it
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
+// With a path, the whole input is looked through first (ReadEnvelope), so nothing is written
+// for a document that is malformed anywhere or whose path names no array.
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
                          RecordControls& controls);
 

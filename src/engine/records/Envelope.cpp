@@ -1,0 +1,253 @@
+#include "engine/records/Envelope.h"
+
+#include "core/Problem.h"
+#include "engine/records/ArrayList.h"
+#include "engine/records/JsonOutline.h"
+#include "engine/records/RecordScanner.h"
+#include "engine/records/RecordText.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace bw {
+
+namespace {
+
+QString KindOf(char first) {
+    switch (first) {
+    case '{':
+        return QStringLiteral("object");
+    case '[':
+        return QStringLiteral("array");
+    case '"':
+        return QStringLiteral("string");
+    case 't':
+        return QStringLiteral("true");
+    case 'f':
+        return QStringLiteral("false");
+    case 'n':
+        return QStringLiteral("null");
+    default:
+        return QStringLiteral("number");
+    }
+}
+
+QString DescribeByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && u < 0x7F)
+        return QStringLiteral("'%1'").arg(QLatin1Char(c));
+    return QStringLiteral("byte 0x") +
+           QString::number(uint(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+// The outline follows the pointer through the document's first bytes (before), the scanner
+// beside it checks every byte and finds the array's end, the outline follows the rest (after).
+// Both are held up to the limit.
+class EnvelopeReader final : public OutlineEvents, public RecordEvents {
+public:
+    EnvelopeReader(const JsonPointer& pointer, std::int64_t limit)
+        : m_pointer(pointer)
+        , m_limit(limit) {}
+
+    Envelope run(ByteSource& source) {
+        RecordText text(source);
+        text.start();
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        QString encodingError;
+        while (text.next(begin, end, encodingError)) {
+            m_chunk = begin;
+            chunk(begin, end);
+            if (!encodingError.isEmpty())
+                throw m_scanner.problemAtEnd(encodingError);
+            m_offset += end - begin;
+        }
+        m_scanner.finish();
+        m_envelope.before.erase(0, m_envelope.before.find_first_not_of(" \t\r\n"));
+        return m_envelope;
+    }
+
+private:
+    enum class Phase { Before, Array, After, Trailing };
+
+    void chunk(const char* p, const char* end) {
+        while (p < end) {
+            const char* q = end;
+            switch (m_phase) {
+            case Phase::Before:
+                q = m_outline.feed(p, end);
+                m_scanner.scan(p, q);
+                hold(m_envelope.before, p, q);
+                if (m_refusal)
+                    throw ProblemError(*m_refusal);
+                if (m_phase == Phase::Array)
+                    arrayBegins(q);
+                break;
+            case Phase::Array:
+                q = m_scanner.scan(p, end);
+                if (m_scanner.depth() < m_arrayDepth)
+                    arrayEnds(q);
+                break;
+            case Phase::After:
+                q = m_outline.feed(p, end);
+                m_scanner.scan(p, q);
+                hold(m_envelope.after, p, q);
+                if (m_outline.levels().empty())
+                    documentEnds();
+                break;
+            case Phase::Trailing:
+                trailing(p, end);
+                break;
+            }
+            p = q;
+        }
+    }
+
+    // Just after the array's '['.
+    void arrayBegins(const char* at) {
+        m_envelope.arrayFrom = m_offset + (at - m_chunk);
+        const JsonProblem here = m_scanner.problemAtEnd({});
+        m_envelope.line = here.line;
+        m_envelope.column = here.column;
+        m_arrayDepth = m_scanner.depth();
+        m_scanner.stopBelowDepth(m_arrayDepth);
+    }
+
+    // Just after the array's ']'.
+    void arrayEnds(const char* at) {
+        m_scanner.stopBelowDepth(0);
+        m_envelope.arrayTo = m_offset + (at - m_chunk);
+        m_envelope.after.assign(1, ']');
+        m_outline.skipContainer();
+        m_phase = Phase::After;
+        if (m_outline.levels().empty())
+            documentEnds();
+    }
+
+    void documentEnds() {
+        m_phase = Phase::Trailing;
+        const JsonProblem here = m_scanner.problemAtEnd({});
+        m_line = here.line;
+        m_column = here.column;
+    }
+
+    // Only white space may follow the document.
+    void trailing(const char* p, const char* end) {
+        for (; p < end; ++p) {
+            switch (*p) {
+            case '\n':
+                ++m_line;
+                m_column = 1;
+                break;
+            case ' ':
+            case '\t':
+            case '\r':
+                ++m_column;
+                break;
+            default:
+                throw JsonProblem{m_line, m_column,
+                                  QStringLiteral("trailing garbage after the %1: %2")
+                                      .arg(KindOf(m_rootKind), DescribeByte(*p))};
+            }
+        }
+    }
+
+    void hold(std::string& into, const char* from, const char* to) {
+        into.append(from, std::size_t(to - from));
+        if (std::int64_t(m_envelope.before.size() + m_envelope.after.size()) > m_limit)
+            throw ProblemError(Problem{.stage = Problem::Stage::EnvelopeTooLarge,
+                                       .size = m_limit,
+                                       .pointer = m_pointer.text()});
+    }
+
+    bool valueBegins(const char* at) override {
+        if (m_phase != Phase::Before)
+            return true;
+        const std::size_t depth = m_outline.levels().size();
+        if (depth == 0)
+            m_rootKind = *at;
+        if (m_lister)
+            m_lister->valueBegins(at);
+        if (depth != m_looking)
+            return true;
+        if (depth > 0) {
+            const OutlineLevel& parent = m_outline.levels().back();
+            if (parent.longKey || parent.key != m_pointer.tokens[depth - 1])
+                return true;
+        }
+        const bool last = depth == m_pointer.tokens.size();
+        if (last && *at == '[') {
+            m_phase = Phase::Array;
+            return false;
+        }
+        if (*at == '{') { // the object to look in, or the one named: its arrays are listed
+            m_lister.emplace(m_outline, depth, ArrayListLimits{});
+            m_looking = last ? SIZE_MAX : depth + 1;
+            m_named = last;
+            return true;
+        }
+        refuse(Problem::Stage::PathNotArray, depth, KindOf(*at));
+        return false;
+    }
+
+    bool containerEnds(const char*, const OutlineLevel& closed) override {
+        const std::size_t depth = m_outline.levels().size();
+        if (m_phase == Phase::After)
+            return depth > 0;
+        if (m_phase != Phase::Before)
+            return true;
+        if (m_lister)
+            m_lister->containerEnds(closed);
+        if (m_named && depth == m_pointer.tokens.size()) {
+            refuse(Problem::Stage::PathNotArray, depth, KindOf('{'));
+            return false;
+        }
+        if (m_looking == depth + 1) {
+            refuse(Problem::Stage::PathMissing, depth, {});
+            m_refusal->detail = QString::fromStdString(m_pointer.tokens[depth]);
+            return false;
+        }
+        return true;
+    }
+
+    void refuse(Problem::Stage stage, std::size_t depth, const QString& found) {
+        Problem problem{.stage = stage};
+        problem.pointer = m_pointer.text();
+        problem.place = m_pointer.first(depth).text();
+        problem.found = found;
+        if (m_lister) {
+            problem.arrays = m_lister->list().arrays;
+            problem.moreArrays = m_lister->list().more;
+        }
+        m_refusal = std::move(problem);
+    }
+
+    void recordBegins(const char*, std::string_view) override {}
+    bool recordEnds(const char*) override { return true; }
+    void arrayEnds() override {}
+
+    const JsonPointer& m_pointer;
+    std::int64_t m_limit;
+    JsonOutline m_outline{*this};
+    RecordScanner m_scanner{*this, true}; // one JSON Lines value: the whole document
+    std::optional<ArrayLister> m_lister;
+    std::optional<Problem> m_refusal;
+    Phase m_phase = Phase::Before;
+    std::size_t m_looking = 0; // the depth of the next value the pointer names
+    bool m_named = false;      // the value named is an object: refused once it is read
+    char m_rootKind = '{';
+    std::size_t m_arrayDepth = 0;
+    Envelope m_envelope;
+    const char* m_chunk = nullptr;
+    std::int64_t m_offset = 0; // of m_chunk in the text
+    std::int64_t m_line = 1;   // where the text after the document has got to
+    std::int64_t m_column = 1;
+};
+
+} // namespace
+
+Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer, std::int64_t limit) {
+    return EnvelopeReader(pointer, limit).run(source);
+}
+
+} // namespace bw

@@ -1,0 +1,419 @@
+// The record cutter on an array inside a document (--path): every piece is the document with
+// that array holding the piece's records, judged by Qt's own parser, however the input is read;
+// what a pointer naming no array, a malformed document and a large envelope give; and the
+// arrays a refused object lists.
+#include "RecordTestSupport.h"
+#include "engine/records/ArrayList.h"
+
+#include <QJsonObject>
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace bw::test;
+using bw::Problem;
+using bw::RecordOutcome;
+using Stage = Problem::Stage;
+
+namespace {
+
+bw::JsonPointer pointer(const QString& text) {
+    return *bw::ParseJsonPointer(text);
+}
+
+RecordOutcome cutAt(const QByteArray& input, const QString& path, std::int64_t perPiece,
+                    MemorySink& sink, std::int64_t step = std::int64_t(1) << 20,
+                    std::int64_t limit = bw::kEnvelopeLimit) {
+    MemorySource source(input, step);
+    CountingControls controls;
+    bw::RecordOptions options{perPiece, false, pointer(path), limit};
+    return bw::CutRecords(source, sink, options, controls);
+}
+
+// The value at a pointer of a parsed document, and the document with that value replaced.
+QJsonValue valueAt(const QJsonValue& document, const bw::JsonPointer& at, std::size_t from = 0) {
+    if (from == at.tokens.size())
+        return document;
+    return valueAt(document.toObject().value(QString::fromStdString(at.tokens[from])), at,
+                   from + 1);
+}
+QJsonValue replaced(const QJsonValue& document, const bw::JsonPointer& at, const QJsonValue& by,
+                    std::size_t from = 0) {
+    if (from == at.tokens.size())
+        return by;
+    QJsonObject object = document.toObject();
+    const QString key = QString::fromStdString(at.tokens[from]);
+    object.insert(key, replaced(object.value(key), at, by, from + 1));
+    return object;
+}
+
+QJsonValue parsed(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(decoded(bytes).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+
+// Asks to stop at the first turn while the input is looked through; counts the turns.
+class StopWhileLooking final : public bw::RecordControls {
+public:
+    int looks = 0;
+    int yields = 0;
+    bool yield(double) override { return ++yields > 0; }
+    bool yieldWhileLooking(double) override { return ++looks > 1; }
+};
+
+// A source that counts what was read from it.
+class CountingSource final : public bw::ByteSource {
+public:
+    explicit CountingSource(QByteArray bytes)
+        : m_bytes(std::move(bytes)) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        const std::int64_t n = std::min(size, std::int64_t(m_bytes.size()) - given);
+        std::memcpy(buffer, m_bytes.constData() + given, std::size_t(n));
+        given += n;
+        return n;
+    }
+    std::int64_t sizeHint() const override { return m_bytes.size(); }
+    std::int64_t given = 0;
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+class TestRecordEnvelope final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void envelopes_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("perPiece");
+        QTest::addColumn<int>("pieces");
+
+        QTest::newRow("members before")
+            << R"({"count": 3, "results": [{"id": 1}, {"id": 2}, {"id": 3}]})"_ba << u"/results"_s
+            << 2LL << 2;
+        QTest::newRow("members after")
+            << "{\"results\":[1,[2,3],{\"a\":\"]\"}],\"next\":null,\"more\":{\"x\":[4]}}"_ba
+            << u"/results"_s << 1LL << 3;
+        QTest::newRow("members around, pretty-printed, CR LF")
+            << "{\r\n  \"count\": 3,\r\n  \"results\": [\r\n    {\"id\": 1},\r\n    {\"id\": "
+               "2},\r\n    {\"id\": 3}\r\n  ],\r\n  \"next\": null\r\n}\r\n"_ba
+            << u"/results"_s << 2LL << 2;
+        QTest::newRow("nested two levels, siblings of the same name")
+            << R"({"items":[0],"data":{"item":[9],"items":[1,2,3,4,5],"n":"items"},"z":{}})"_ba
+            << u"/data/items"_s << 2LL << 3;
+        QTest::newRow("GeoJSON FeatureCollection")
+            << R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"Point","coordinates":[1.5,2]},"properties":{"name":"a"}},{"type":"Feature","geometry":null,"properties":{}}],"bbox":[0,0,3,3]})"_ba
+            << u"/features"_s << 1LL << 2;
+        QTest::newRow("escaped ~1 and ~0 in the pointer")
+            << R"({"a/b":{"c~d":[true,false]},"a~1b":{"c~d":[null]}})"_ba << u"/a~1b/c~0d"_s << 1LL
+            << 2;
+        QTest::newRow("escapes in a member name")
+            << "{\"r\\u00e9sultats\":[1,2],\"r\\/s\":[3]}"_ba << u"/résultats"_s << 5LL << 1;
+        QTest::newRow("a string that looks like the member")
+            << "{\"note\":\"\\\"results\\\": [9]\",\"results\":[1,2]}"_ba << u"/results"_s << 2LL
+            << 1;
+        QTest::newRow("the whole document") << "[1,2,3]\n"_ba << u""_s << 2LL << 2;
+        QTest::newRow("an empty array: no pieces")
+            << R"({"a":1,"results":[ ],"b":2})"_ba << u"/results"_s << 1LL << 0;
+        QTest::newRow("UTF-16BE input")
+            << encoded(u"{\"città\":\"Zürich\",\"results\":[\"é\",\"😀\"]}"_s,
+                       QStringConverter::Utf16BE)
+            << u"/results"_s << 1LL << 2;
+    }
+
+    // Read whole and in reads of a few bytes: the same pieces, each the input's document with
+    // its records in the array; all records, in order.
+    void envelopes() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, path);
+        QFETCH(qint64, perPiece);
+        QFETCH(int, pieces);
+        const bw::JsonPointer at = pointer(path);
+        const QJsonValue document = parsed(input);
+        QVERIFY(!document.isUndefined()); // the fixture itself is valid
+        const QJsonArray records = valueAt(document, at).toArray();
+        const QJsonValue emptied = replaced(document, at, QJsonArray());
+        QList<QByteArray> first;
+        for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(3), std::int64_t(1)}) {
+            MemorySink sink;
+            const RecordOutcome outcome = cutAt(input, path, perPiece, sink, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+            QCOMPARE(outcome.pieces, pieces);
+            QCOMPARE(outcome.records, records.size());
+            QJsonArray all;
+            for (qsizetype i = 0; i < sink.pieces.size(); ++i) {
+                const QJsonValue piece = parsed(sink.pieces.at(i));
+                QVERIFY2(!piece.isUndefined(), sink.pieces.at(i).constData());
+                QCOMPARE(replaced(piece, at, QJsonArray()), emptied);
+                const QJsonArray held = valueAt(piece, at).toArray();
+                QCOMPARE(held.size(), i + 1 < pieces ? perPiece : records.size() - i * perPiece);
+                for (const QJsonValue& record : held)
+                    all.append(record);
+            }
+            QCOMPARE(all, records);
+            if (first.isEmpty())
+                first = sink.pieces;
+            QCOMPARE(sink.pieces, first);
+        }
+    }
+
+    // The members around the array are copied byte for byte; the records and line breaks are
+    // laid out as in an array piece, the closing bracket indented like the line opening it.
+    void layout() {
+        const QByteArray input = "\xEF\xBB\xBF{\n  \"count\": 3,\n  \"results\": [\n    {\"id\": "
+                                 "1},\n    {\"id\": 2}, {\"id\": 3}\n  ],\n  \"next\" : null\n}\n";
+        MemorySink sink;
+        const RecordOutcome outcome = cutAt(input, u"/results"_s, 2, sink);
+        QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+        const QByteArray before = "{\n  \"count\": 3,\n  \"results\": [\n";
+        const QByteArray after = "\n  ],\n  \"next\" : null\n}\n";
+        QCOMPARE(sink.pieces,
+                 (QList<QByteArray>{before + "    {\"id\": 1},\n    {\"id\": 2}" + after,
+                                    before + "{\"id\": 3}" + after}));
+    }
+
+    // Nothing is written for a pointer that names no array: the problem says what is there.
+    void pointerNamesNoArray_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray api = R"({"count":2,"data":{"tags":[1,2],"x":{"y":[]}},"results":[{}]})";
+        QTest::newRow("a missing member")
+            << api << u"/result"_s << int(Stage::PathMissing) << u""_s << u""_s
+            << u"/result names nothing: the document has no member \"result\"; arrays in it: "
+               "/data/tags (2 records), /data/x/y (0 records), /results (1 record)"_s;
+        QTest::newRow("a missing member further in")
+            << api << u"/data/tag"_s << int(Stage::PathMissing) << u"/data"_s << u""_s
+            << u"/data/tag names nothing: /data has no member \"tag\"; arrays in it: "
+               "/data/tags (2 records), /data/x/y (0 records)"_s;
+        QTest::newRow("an object")
+            << api << u"/data"_s << int(Stage::PathNotArray) << u"/data"_s << u"object"_s
+            << u"/data names a JSON object, not an array; arrays in it: /data/tags (2 records), "
+               "/data/x/y (0 records)"_s;
+        QTest::newRow("the whole document, an object")
+            << api << u""_s << int(Stage::PathNotArray) << u""_s << u"object"_s
+            << u"the document is a JSON object, not an array; arrays in it: /data/tags (2 "
+               "records), /data/x/y (0 records), /results (1 record)"_s;
+        QTest::newRow("a number") << api << u"/count"_s << int(Stage::PathNotArray) << u"/count"_s
+                                  << u"number"_s << u"/count names a JSON number, not an array"_s;
+        QTest::newRow("a scalar on the way")
+            << api << u"/count/n"_s << int(Stage::PathNotArray) << u"/count"_s << u"number"_s
+            << u"/count/n names nothing: /count is a JSON number, not an object (a pointer "
+               "follows the members of objects only)"_s;
+        QTest::newRow("an array index")
+            << api << u"/results/0"_s << int(Stage::PathNotArray) << u"/results"_s << u"array"_s
+            << u"/results/0 names nothing: /results is a JSON array, not an object (a pointer "
+               "follows the members of objects only)"_s;
+        QTest::newRow("a name escaped wrongly")
+            << R"({"a/b":[1]})"_ba << u"/a/b"_s << int(Stage::PathMissing) << u""_s << u""_s
+            << u"/a/b names nothing: the document has no member \"a\"; arrays in it: /a~1b (1 "
+               "record)"_s;
+        QTest::newRow("the document is a string")
+            << "\"results\""_ba << u"/results"_s << int(Stage::PathNotArray) << u""_s << u"string"_s
+            << u"/results names nothing: the document is a JSON string, not an object (a "
+               "pointer follows the members of objects only)"_s;
+    }
+
+    void pointerNamesNoArray() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, path);
+        QFETCH(int, stage);
+        QFETCH(QString, place);
+        QFETCH(QString, found);
+        QFETCH(QString, reason);
+        MemorySink sink;
+        const RecordOutcome outcome = cutAt(input, path, 1, sink);
+        QCOMPARE(outcome.problem, RecordOutcome::Problem::Path);
+        QCOMPARE(int(outcome.found.stage), stage);
+        QCOMPARE(outcome.found.pointer, path);
+        QCOMPARE(outcome.found.place, place);
+        QCOMPARE(outcome.found.found, found);
+        QCOMPARE(outcome.reason, reason);
+        QCOMPARE(sink.begun, 0);
+    }
+
+    // The whole document is checked before anything is written: a problem anywhere, even
+    // after the array, leaves no piece; its place is counted in the whole input.
+    void malformedDocument_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qint64>("line");
+        QTest::addColumn<qint64>("column");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("before the array") << "{\"a\" 1, \"r\": [1]}"_ba << 1LL << 6LL
+                                          << u"expected ':' after the key, found '1'"_s;
+        QTest::newRow("in the array")
+            << "{\"r\": [1,\n 2 3]}"_ba << 2LL << 4LL << u"missing comma"_s;
+        QTest::newRow("after the array")
+            << "{\"r\": [1, 2],\n \"b\": tru}"_ba << 2LL << 7LL
+            << u"invalid literal 'tru' (true, false or null expected)"_s;
+        QTest::newRow("the document left open")
+            << "{\"r\": [1, 2]"_ba << 1LL << 13LL
+            << u"unbalanced brackets: '}' missing at the end of the input"_s;
+        QTest::newRow("a second document after it")
+            << "{\"r\": [1]}\n {}"_ba << 2LL << 2LL << u"trailing garbage after the object: '{'"_s;
+    }
+
+    void malformedDocument() {
+        QFETCH(QByteArray, input);
+        QFETCH(qint64, line);
+        QFETCH(qint64, column);
+        QFETCH(QString, reason);
+        for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(1)}) {
+            MemorySink sink;
+            const RecordOutcome outcome = cutAt(input, u"/r"_s, 1, sink, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::Malformed);
+            QCOMPARE(outcome.json.reason, reason);
+            QCOMPARE(outcome.json.line, line);
+            QCOMPARE(outcome.json.column, column);
+            QCOMPARE(sink.begun, 0);
+        }
+    }
+
+    // The envelope is held up to its limit, counted in bytes of text before and after the
+    // array; one byte more is refused before anything is written.
+    void envelopeLimit_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("refused");
+        const QByteArray input = R"({"a":"xxxx","r":[1,2],"b":0})"; // 17 bytes before, 8 after
+        QTest::newRow("at the limit") << 25LL << false;
+        QTest::newRow("one byte over") << 24LL << true;
+        QTest::newRow("before alone over") << 16LL << true;
+    }
+
+    void envelopeLimit() {
+        QFETCH(qint64, limit);
+        QFETCH(bool, refused);
+        MemorySink sink;
+        const RecordOutcome outcome =
+            cutAt(R"({"a":"xxxx","r":[1,2],"b":0})", u"/r"_s, 1, sink, 1 << 20, limit);
+        QCOMPARE(outcome.problem,
+                 refused ? RecordOutcome::Problem::Path : RecordOutcome::Problem::None);
+        QCOMPARE(sink.pieces.size(), refused ? 0 : 2);
+        QCOMPARE(sink.begun, refused ? 0 : 2);
+        if (refused) {
+            QCOMPARE(outcome.found.stage, Stage::EnvelopeTooLarge);
+            QCOMPARE(outcome.found.size, limit);
+        }
+    }
+
+    void envelopeLimitWords() {
+        MemorySink sink;
+        const QByteArray input = "{\"a\":\"" + QByteArray(17 << 20, 'x') + "\",\"r\":[1]}";
+        const RecordOutcome outcome = cutAt(input, u"/r"_s, 1, sink);
+        QCOMPARE(outcome.problem, RecordOutcome::Problem::Path);
+        QCOMPARE(outcome.reason, u"what surrounds the array at /r is larger than 16 MiB, the "
+                                 "most held to be copied into every piece"_s);
+        QCOMPARE(sink.begun, 0);
+    }
+
+    // A top-level object without a path is refused as before, and the problem lists its
+    // arrays: the first eight, at most four members deep, none inside another array.
+    void objectListsItsArrays_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QList<bw::FoundArray>>("arrays");
+        QTest::addColumn<bool>("more");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("API answer")
+            << R"({"results":[{"tags":[1]},{}],"meta":{"tags":["a","b","c"]}})"_ba
+            << QList<bw::FoundArray>{{u"/results"_s, 2}, {u"/meta/tags"_s, 3}} << false
+            << u"found a JSON object, not an array; arrays in it: /results (2 records), "
+               "/meta/tags (3 records)"_s;
+        QByteArray nine = "{";
+        QList<bw::FoundArray> eight;
+        for (int i = 0; i < 9; ++i) {
+            nine += (i ? ",\"" : "\"") + QByteArray::number(i) + "\":[" +
+                    QByteArray(i, '0').replace("0", "0,") + "0]";
+            if (i < 8)
+                eight.append({u"/%1"_s.arg(i), i + 1});
+        }
+        nine += "}";
+        QTest::newRow("nine arrays") << nine << eight << true << QString();
+        QTest::newRow("deep and escaped")
+            << R"({"a":{"b":{"c":{"d":[1],"e":{"f":[2]}}}},"~/":[]})"_ba
+            << QList<bw::FoundArray>{{u"/a/b/c/d"_s, 1}, {u"/~0~1"_s, 0}} << false
+            << u"found a JSON object, not an array; arrays in it: /a/b/c/d (1 record), /~0~1 (0 "
+               "records)"_s;
+        QTest::newRow("no arrays: the words as before")
+            << R"({"a":1})"_ba << QList<bw::FoundArray>{} << false
+            << u"found a single JSON object, not an array or JSON Lines"_s;
+    }
+
+    void objectListsItsArrays() {
+        QFETCH(QByteArray, input);
+        QFETCH(QList<bw::FoundArray>, arrays);
+        QFETCH(bool, more);
+        QFETCH(QString, reason);
+        for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(1)}) {
+            MemorySink sink;
+            const RecordOutcome outcome = cut(input, 1, sink, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::Shape);
+            QCOMPARE(outcome.found.arrays,
+                     std::vector<bw::FoundArray>(arrays.begin(), arrays.end()));
+            QCOMPARE(outcome.found.moreArrays, more);
+            if (!reason.isEmpty())
+                QCOMPARE(outcome.reason, reason);
+            QVERIFY(sink.pieces.isEmpty());
+
+            MemorySource source(input, step);
+            const bw::ArrayList listed = bw::ListArrays(source);
+            QCOMPARE(listed.arrays, outcome.found.arrays);
+            QCOMPARE(listed.more, more);
+        }
+    }
+
+    // The window's list of a file's arrays: the top-level array too, and a malformed file is
+    // refused rather than listed.
+    void listArrays() {
+        MemorySource array("[{\"a\":[1]},2]", 1 << 20);
+        QCOMPARE(bw::ListArrays(array).arrays, (std::vector<bw::FoundArray>{{u""_s, 2}}));
+        MemorySource malformed("{\"a\":[1,}", 1 << 20);
+        QVERIFY_THROWS_EXCEPTION(bw::JsonProblem, bw::ListArrays(malformed));
+    }
+
+    // A stop asked for while the input is looked through ends the run there, at its first
+    // turn, before the rest is read and with nothing written: for the first line break of a
+    // minified array, and for the envelope of an array.
+    void stopWhileLooking_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("path");
+        const QByteArray big = "[\"" + QByteArray(24 << 20, 'a') + "\"]";
+        QTest::newRow("first line break") << big << QString();
+        QTest::newRow("envelope") << "{\"r\":" + big + "}" << u"/r"_s;
+    }
+
+    void stopWhileLooking() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, path);
+        CountingSource source(input);
+        MemorySink sink;
+        StopWhileLooking controls;
+        bw::RecordOptions options{1, false};
+        if (!path.isNull())
+            options.path = pointer(path);
+        const RecordOutcome outcome = bw::CutRecords(source, sink, options, controls);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+        QCOMPARE(controls.looks, 1);
+        QCOMPARE(controls.yields, 0);
+        QCOMPARE(sink.begun, 0);
+        QVERIFY2(source.given < input.size() / 2, qPrintable(QString::number(source.given)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordEnvelope)
+#include "tst_recordenvelope.moc"
