@@ -56,6 +56,19 @@ struct Problem {
     }
 };
 
+// Something the user is told about an input that was cut all the same: facts, like Problem,
+// that each front end words.
+struct Notice {
+    enum class Kind {
+        RecordOverLimit, // record (from 1) is size bytes, more than limit: its piece is larger
+    };
+    Kind kind = Kind::RecordOverLimit;
+    QString inputPath{};
+    std::int64_t record = 0;
+    std::int64_t size = 0;
+    std::int64_t limit = 0;
+};
+
 // A problem on its way out of the engine. Also a Failure, so anything that catches those
 // still has words for it.
 class ProblemError final : public Failure {

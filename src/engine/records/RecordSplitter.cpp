@@ -2,7 +2,6 @@
 
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
-#include "engine/pieces/PieceWriter.h"
 #include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
 
@@ -31,7 +30,6 @@ public:
             m_text.start();
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
-            m_sink.emplace(m_pieces, m_wide);
             cut();
         } catch (const InputStopped&) {
             stopWhileWaiting();
@@ -50,6 +48,10 @@ public:
                                                     : RecordOutcome::Problem::Read,
                   failure.problem());
             abandonPiece();
+        }
+        if (m_layout) {
+            m_outcome.pieces = m_layout->pieces();
+            m_outcome.records = m_layout->records();
         }
         return m_outcome;
     }
@@ -118,33 +120,32 @@ private:
     }
 
     void recordBegins(const char* at, std::string_view indent) override {
-        const bool array = m_scanner.shape() == RecordScanner::Shape::Array;
-        if (m_open && m_inPiece == m_options.perPiece)
-            closePiece();
-        if (!m_open) {
-            m_sink->open(m_outcome.pieces + 1);
-            m_open = true;
-            m_inPiece = 0;
-            if (array)
-                writeAscii("[");
-        } else if (array) {
-            writeAscii(",");
-        }
-        if (m_inPiece > 0 || array)
-            writeAscii(lineBreak());
-        if (array)
-            write(indent.data(), indent.data() + indent.size());
+        if (!m_layout)
+            m_layout.emplace(m_pieces, shape(),
+                             PieceLimits{m_options.perPiece, m_options.choices.maxBytes});
+        m_layout->beginRecord(indent);
         m_recordFrom = at;
+    }
+
+    PieceShape shape() const {
+        const RecordFormat format = m_options.choices.format;
+        const bool array =
+            format == RecordFormat::Array ||
+            (format == RecordFormat::AsInput && m_scanner.shape() == RecordScanner::Shape::Array);
+        return PieceShape{.array = array, .wide = m_wide, .crLf = m_crLf};
     }
 
     bool recordEnds(const char* at) override {
         if (m_recordFrom && at)
             write(m_recordFrom, at);
         m_recordFrom = nullptr;
-        ++m_inPiece;
+        ++m_recordsSeen;
+        const RecordPieces::Ended ended = m_layout->endRecord();
+        if (ended.oversize > 0)
+            m_controls.recordOverLimit(m_recordsSeen, ended.oversize);
         // A full piece is closed at once, so a problem further on cannot take it. Not the
         // first of what may be JSON Lines: a single value is refused, and its piece with it.
-        if (m_inPiece == m_options.perPiece && !mayBeSingleValue()) {
+        if (ended.pieceFull && !mayBeSingleValue()) {
             closePiece();
             // Between two pieces is the best place to stop, so the controls get a turn.
             if (!m_stopping)
@@ -155,24 +156,15 @@ private:
 
     bool mayBeSingleValue() const {
         return m_scanner.shape() == RecordScanner::Shape::Lines && !m_options.linesByName &&
-               m_outcome.pieces == 0 && m_inPiece == 1;
+               m_recordsSeen == 1;
     }
 
     // Whatever follows the array, its pieces are complete.
     void arrayEnds() override { closePiece(); }
 
     void closePiece() {
-        if (!m_open)
-            return;
-        writeAscii(lineBreak());
-        if (m_scanner.shape() == RecordScanner::Shape::Array) {
-            writeAscii("]");
-            writeAscii(lineBreak());
-        }
-        m_sink->close(); // a piece that cannot be completed is abandoned as open
-        m_open = false;
-        ++m_outcome.pieces;
-        m_outcome.records += m_inPiece;
+        if (m_layout)
+            m_layout->close();
     }
 
     void found(RecordOutcome::Problem kind, Problem problem) {
@@ -183,40 +175,31 @@ private:
     }
 
     void abandonPiece() {
-        if (!m_open)
+        if (!m_layout || !m_layout->isOpen())
             return;
-        m_open = false;
         try {
-            m_sink->abandon();
+            m_layout->abandon();
         } catch (const ProblemError& failure) {
             if (m_outcome.problem == RecordOutcome::Problem::None)
                 found(RecordOutcome::Problem::Write, failure.problem());
         }
     }
 
-    const char* lineBreak() const { return m_crLf ? "\r\n" : "\n"; }
-    void writeAscii(const char* text) { m_sink->writeAscii(text, qsizetype(std::strlen(text))); }
-    void write(const char* from, const char* to) {
-        if (m_wide)
-            m_sink->writeUtf8AsUtf16(from, to - from);
-        else
-            m_sink->write(QByteArrayView(from, to - from));
-    }
+    void write(const char* from, const char* to) { m_layout->write(from, to); }
 
     ByteSource& m_input;
     LookAheadSource m_ahead;
     RecordText m_text;
     PieceSink& m_pieces;
-    bool m_wide = false;               // UTF-16LE pieces
-    std::optional<PieceWriter> m_sink; // once the text's kind is known
+    bool m_wide = false;                  // UTF-16LE pieces
+    std::optional<RecordPieces> m_layout; // once the first record shows the input's shape
     const RecordOptions& m_options;
     RecordControls& m_controls;
     RecordScanner m_scanner;
     RecordOutcome m_outcome;
     bool m_crLf = false;                // the input's first line break is CR LF
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
-    bool m_open = false;
-    std::int64_t m_inPiece = 0;
+    std::int64_t m_recordsSeen = 0;
     bool m_stopping = false;
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;

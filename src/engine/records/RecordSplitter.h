@@ -3,6 +3,7 @@
 #include "core/Problem.h"
 #include "engine/input/ByteSource.h"
 #include "engine/pieces/PieceSink.h"
+#include "engine/records/RecordPieces.h"
 #include "engine/records/RecordScanner.h"
 
 #include <QString>
@@ -18,11 +19,22 @@ public:
     // unknown). Returns false to stop: the open piece is closed after the record being read,
     // or removed when that record does not end soon.
     virtual bool yield(double fractionOfInput) = 0;
+    // Record number (from 1) alone takes its piece past the byte limit: its piece holds it
+    // alone and is larger (bytes: the record's in the piece).
+    virtual void recordOverLimit(std::int64_t /*number*/, std::int64_t /*bytes*/) {}
+};
+
+// What the user chooses about record pieces beyond their count, in one place for the tool's
+// options and the window alike.
+struct RecordChoices {
+    std::int64_t maxBytes = 0; // the largest a piece's file may be, 0 for no limit
+    RecordFormat format = RecordFormat::AsInput;
 };
 
 struct RecordOptions {
-    std::int64_t perPiece = 1; // records a piece, 1 or more
+    std::int64_t perPiece = 1; // records a piece, 0 for no limit
     bool linesByName = false;  // JSON Lines whatever the first value (see IsJsonLinesName)
+    RecordChoices choices{};
 };
 
 struct RecordOutcome {
@@ -45,9 +57,11 @@ struct RecordOutcome {
     bw::Problem found; // when problem is not None
 };
 
-// Cuts the records of input into pieces of options.perPiece records each. A top-level array
-// gives pieces that are arrays, JSON Lines gives JSON Lines; each record's bytes are kept as
-// they are, with the input's line breaks between them. The pieces keep the input's text when it
+// Cuts the records of input into pieces of options.perPiece records each, and of at most
+// choices.maxBytes bytes. A top-level array gives pieces that are arrays, JSON Lines gives JSON
+// Lines, unless choices.format says otherwise; each record's bytes are kept as they are (but
+// the line breaks of one written as a JSON Lines line), with the input's line breaks between
+// them (see RecordPieces). The pieces keep the input's text when it
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
