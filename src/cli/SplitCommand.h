@@ -44,7 +44,9 @@ private:
         QString tag;
         std::optional<QString> outFolder;
         std::int64_t x = 1;
-        std::optional<std::int64_t> records; // record mode: records a piece
+        bool recordMode = false;
+        std::optional<std::int64_t> records; // records a piece
+        RecordChoices recordChoices;
         bool quiet = false;
         QList<Input> inputs;
         bool inputsIncomplete = false; // a folder scan left something out
