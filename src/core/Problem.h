@@ -16,7 +16,8 @@ struct Problem {
         InputChangedSize, // size: when opened; offset: bytes read when it showed
         NoTextAfterMark,  // the input holds the UTF-8 mark and nothing else
         LongLineSpill,    // error; detail: the temporary folder a long line's head went to
-        ReadAheadSpill,   // error; detail: the temporary folder input read ahead went to
+        ReadAheadSpill,   // error; detail: the temporary folder that input read ahead, or a
+                          // record moved to the next piece, went to
         CreatePiece,      // error: the piece file could not be created or opened
         RefusedPiece,     // refusal (and detail, the other file's path): not written over
         WritePiece,       // error, part, pieceRemoved: writing or closing the piece failed

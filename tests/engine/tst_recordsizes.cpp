@@ -193,6 +193,35 @@ private Q_SLOTS:
         }
     }
 
+    // A problem after a record moved on keeps the piece it left and removes the one it began;
+    // a single value is refused however small the limit.
+    void problems_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<RecordOutcome::Problem>("problem");
+        QTest::addColumn<QList<QByteArray>>("kept");
+        QTest::newRow("unterminated after a move")
+            << R"([{"a":1},{"a":2},{"a":3)"_ba << RecordOutcome::Problem::Malformed
+            << QList<QByteArray>{"[\n{\"a\":1},\n{\"a\":2}\n]\n"};
+        QTest::newRow("a single object")
+            << R"({"a":1} )"_ba << RecordOutcome::Problem::Shape << QList<QByteArray>{};
+    }
+
+    void problems() {
+        QFETCH(QByteArray, input);
+        QFETCH(RecordOutcome::Problem, problem);
+        QFETCH(QList<QByteArray>, kept);
+        for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(1)}) {
+            MemorySink sink;
+            CountingControls controls;
+            const RecordOutcome outcome =
+                cut(input, options(0, 25, RecordFormat::AsInput), sink, controls, step);
+            QCOMPARE(outcome.problem, problem);
+            QCOMPARE(sink.pieces, kept);
+            QCOMPARE(outcome.pieces, kept.size());
+            QCOMPARE(sink.discarded, 1);
+        }
+    }
+
     // Pieces in the chosen shape, byte for byte: a JSON Lines line is the record without its
     // line breaks (none lies inside a string) nor indentation; an array keeps both.
     void format_data() {
