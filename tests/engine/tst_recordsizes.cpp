@@ -193,8 +193,9 @@ private Q_SLOTS:
         }
     }
 
-    // A problem after a record moved on keeps the piece it left and removes the one it began;
-    // a single value is refused however small the limit.
+    // A problem after a record moved on keeps the piece it left and removes the one it began,
+    // however the input is read (a record that passes the limit before its problem moves on
+    // either way); a single value is refused however small the limit.
     void problems_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<RecordOutcome::Problem>("problem");
@@ -202,6 +203,15 @@ private Q_SLOTS:
         QTest::newRow("unterminated after a move")
             << R"([{"a":1},{"a":2},{"a":3)"_ba << RecordOutcome::Problem::Malformed
             << QList<QByteArray>{"[\n{\"a\":1},\n{\"a\":2}\n]\n"};
+        QTest::newRow("a control character after the limit")
+            << "[1,2,3,\"abcdefghijklmnopq\x01\"]"_ba << RecordOutcome::Problem::Malformed
+            << QList<QByteArray>{"[\n1,\n2,\n3\n]\n"};
+        QTest::newRow("a line break in a string after the limit")
+            << "[1,2,3,\"abcdefghijklmnopq\n\"]"_ba << RecordOutcome::Problem::Malformed
+            << QList<QByteArray>{"[\n1,\n2,\n3\n]\n"};
+        QTest::newRow("a bad literal after the limit")
+            << "[1,2,3,[true,true,true,trux]]"_ba << RecordOutcome::Problem::Malformed
+            << QList<QByteArray>{"[\n1,\n2,\n3\n]\n"};
         QTest::newRow("a single object")
             << R"({"a":1} )"_ba << RecordOutcome::Problem::Shape << QList<QByteArray>{};
     }

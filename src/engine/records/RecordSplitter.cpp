@@ -34,6 +34,7 @@ public:
         } catch (const InputStopped&) {
             stopWhileWaiting();
         } catch (const JsonProblem& problem) {
+            writeUpTo(m_scanner.failedAt());
             const bool malformed = problem.line > 0;
             m_outcome.json = problem;
             found(malformed ? RecordOutcome::Problem::Malformed : RecordOutcome::Problem::Shape,
@@ -104,6 +105,20 @@ private:
             found(RecordOutcome::Problem::Write, failure.problem());
             abandonPiece();
         }
+    }
+
+    // The open record's bytes before a problem in its chunk are written like those of earlier
+    // chunks, so that how the input was chunked does not decide whether the record passed the
+    // byte limit, and so moved on and completed the piece before it. The problem is what is
+    // reported: a failure here only loses the piece that is removed anyway.
+    void writeUpTo(const char* at) {
+        if (!at || !m_recordFrom || !m_layout || !m_layout->isOpen())
+            return;
+        try {
+            write(m_recordFrom, at);
+        } catch (const ProblemError&) {
+        }
+        m_recordFrom = nullptr;
     }
 
     // Gives the controls their turn; a stop asked for there sets m_stopping.
