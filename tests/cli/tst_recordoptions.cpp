@@ -188,6 +188,22 @@ private Q_SLOTS:
             QCOMPARE(readFile(m_dir->filePath(names.at(i))), pieces.at(i));
     }
 
+    // Either option alone takes a folder's JSON Lines files as record mode does.
+    void folderArgument() {
+        QVERIFY(QDir(m_dir->path()).mkpath(u"tree/x"_s));
+        QVERIFY(writeFile(m_dir->filePath(u"tree/x/y.ndjson"_s), "{\"n\":1}\n{\"n\":2}\n"));
+        QVERIFY(writeFile(m_dir->filePath(u"tree/z.json"_s), "[\n  {\"n\":\n 3}\n]\n"));
+        const Run run = runSplit(args({"-q", "-f", "lines", "-b", "9", "tree"}), m_dir->path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(entries(m_dir->filePath(u"tree"_s)),
+                 QStringList({u"x"_s, u"z.json"_s, u"z_split1.jsonl"_s}));
+        QCOMPARE(readFile(m_dir->filePath(u"tree/z_split1.jsonl"_s)), "{\"n\": 3}\n"_ba);
+        QCOMPARE(entries(m_dir->filePath(u"tree/x"_s)),
+                 QStringList({u"y.ndjson"_s, u"y_split1.ndjson"_s, u"y_split2.ndjson"_s}));
+        QCOMPARE(readFile(m_dir->filePath(u"tree/x/y_split2.ndjson"_s)), "{\"n\":2}\n"_ba);
+    }
+
     // Through a pipe, records of a few MiB that do not fit where they begin move to the next
     // piece file: read back from the piece, one of them through the temporary folder, which is
     // left empty.
