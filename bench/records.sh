@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Record mode (brindlewick-split --records) against copying the file with dd and against the
-# usual pipeline, jq -c | split -l, on the same generated inputs in the same run; --path on an
-# array inside an answer against the same array alone; and its peak memory on each, on an
+# usual pipeline, jq -c | split -l, on the same generated inputs in the same run; --max-bytes
+# against plain --records on the same inputs (a limit that gives about as many pieces); --path on
+# an array inside an answer against the same array alone; and the peak memory on each, on an
 # envelope at its limit and on an array whose only record is 1 GB.
 #
 #   bench/records.sh                     full size: three 300 MB inputs and a 1 GB record
@@ -42,7 +43,15 @@ run_case() {
     else
         echo "  jq not found: the comparison with jq -c | split was skipped"
     fi
+    # The same pieces' worth of bytes by size: the cost of counting them and of moving the
+    # record that does not fit to the next piece.
+    local limit=$(($(stat -c %s "$file") * per_piece / n))
+    duel "brindlewick-split -b $limit" "brindlewick-split -r $per_piece" \
+        -- "$tool" --quiet --max-bytes "$limit" --out . "$file" \
+        -- "$tool" --quiet --records "$per_piece" --out . "$file"
+    compare "$name, --max-bytes vs -r" "$ours" "$theirs" "-r" 1.1
     peak "$name" "$tool" --quiet --records "$per_piece" --out . "$file"
+    peak "$name, --max-bytes" "$tool" --quiet --max-bytes "$limit" --out . "$file"
     rm -f "$file"
 }
 
@@ -81,6 +90,7 @@ n="$(records 1000000000)"
 python3 "$root/bench/gen_people.py" "$n" "$work/one.json" --long-line
 echo "one record of $n bytes in an array"
 peak "one-record array" "$tool" --quiet --records 1 --out . "$work/one.json"
+peak "one-record array, --max-bytes 1M" "$tool" --quiet --max-bytes 1M --out . "$work/one.json"
 rm -f "$work/one.json"
 
 echo

@@ -38,15 +38,16 @@ printf '\000\002\357\273\277[\n"s": 1,\n"\305\277": 2\n]' >"$corpus/seed-utf8-ma
 printf '\000\000\377\376[\000\n\000"\000a\000"\000:\000\n\000' >"$corpus/seed-utf16"
 
 # The record cutter's seeds: the first byte picks the records a piece, the read size and the
-# JSON Lines name and --path /x around the input; an array with tricky strings, pretty-printed
-# CR LF, JSON Lines, a UTF-16 mark, an array cut inside a document.
+# JSON Lines name and --path /x around the input, the second the byte limit and the pieces'
+# shape; an array with tricky strings, pretty-printed CR LF by size, JSON Lines made arrays, a
+# UTF-16 mark made JSON Lines, an array cut inside a document by size.
 records="$build/fuzz-corpus-records"
 mkdir -p "$records"
-printf '\001[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$records/seed-array"
-printf '\022[\r\n  {\r\n    "k": 1\r\n  },\r\n  {"k": 2}\r\n]\r\n' >"$records/seed-crlf"
-printf '\202{"n":1}\n{"n":2}\n3\n"s"\n' >"$records/seed-lines"
-printf '\041\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
-printf '\011[\n  {"k": 1},\n  {"k": [2]},\n  "]"\n]' >"$records/seed-path"
+printf '\001\000[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$records/seed-array"
+printf '\022\012[\r\n  {\r\n    "k": 1\r\n  },\r\n  {"k": 2}\r\n]\r\n' >"$records/seed-crlf"
+printf '\202\202{"n":1}\n{"n":2}\n3\n"s"\n' >"$records/seed-lines"
+printf '\041\103\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
+printf '\011\005[\n  {"k": 1},\n  {"k": [2]},\n  "]"\n]' >"$records/seed-path"
 
 # Both engines' seeds: the first byte picks records (high bit) or tags, the second the tag.
 engines="$build/fuzz-corpus-engines"

@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstring>
 #include <limits>
 
 namespace bw {
@@ -23,9 +24,14 @@ const QString kDescription = QStringLiteral(
     "piece JSON Lines), every record's bytes kept as they are. A .jsonl or .ndjson\n"
     "input is always read as JSON Lines and its pieces keep that extension; a\n"
     "folder gives these files of its tree as well as its *.json files.\n"
+    "With --max-bytes SIZE each piece is as large as it can be without its file\n"
+    "passing SIZE bytes; a record that alone is larger gets a piece of its own,\n"
+    "with a warning. --format makes the pieces JSON Lines or arrays whatever the\n"
+    "input is.\n"
     "With --path POINTER the records are the elements of the array at that place\n"
     "of the document, and every piece is the whole document holding its records\n"
     "there (the input is read through once before any piece is written).\n"
+    "Each of --max-bytes, --format and --path alone also chooses record mode.\n"
     "Malformed input is reported as PATH:LINE:COLUMN: reason.");
 
 const QString kExamplesAndExitStatus = QStringLiteral(
@@ -38,6 +44,11 @@ const QString kExamplesAndExitStatus = QStringLiteral(
     "  brindlewick-split -r 1000 export.json\n"
     "      export_split1.json, ...: JSON arrays of 1000 records each, from a\n"
     "      top-level array however it is formatted (minified or pretty-printed)\n"
+    "  brindlewick-split -b 5M results.json\n"
+    "      results_split1.json, ...: arrays of as many records as fit in 5 MiB\n"
+    "      each (5,242,880 bytes), for an upload limit\n"
+    "  brindlewick-split -f lines -r 10000 features.json\n"
+    "      features_split1.jsonl, ...: 10000 records each, one a line\n"
     "  brindlewick-split -r 500 -p /features parcels.geojson\n"
     "      parcels_split1.json, ...: each a GeoJSON FeatureCollection of 500\n"
     "      features, the members around the array copied into every piece\n"
@@ -70,11 +81,25 @@ struct Options {
         QStringLiteral("N")};
     QCommandLineOption path{
         {QStringLiteral("p"), QStringLiteral("path")},
-        QStringLiteral("With --records: the records are the elements of the array at POINTER, "
+        QStringLiteral("Record mode: the records are the elements of the array at POINTER, "
                        "a JSON pointer (RFC 6901) such as /results or /data/items (~1 stands for "
                        "'/' and ~0 for '~' in a name); each piece is the whole document with "
                        "that array holding its records."),
         QStringLiteral("POINTER")};
+    QCommandLineOption maxBytes{
+        {QStringLiteral("b"), QStringLiteral("max-bytes")},
+        QStringLiteral("Record mode: make each piece as large as it can be without its file "
+                       "passing SIZE bytes, all of it counted in the pieces' encoding. SIZE is "
+                       "digits with an optional K, M or G (times 1024, 1024^2, 1024^3) or KB, MB "
+                       "or GB (times 1000, 1000^2, 1000^3). With --records a piece ends at "
+                       "whichever limit comes first."),
+        QStringLiteral("SIZE")};
+    QCommandLineOption format{
+        {QStringLiteral("f"), QStringLiteral("format")},
+        QStringLiteral("Record mode: write the pieces as FORMAT, 'lines' (JSON Lines, one record "
+                       "a line, named .jsonl) or 'array' (JSON arrays, named .json), whatever "
+                       "the input's shape (the default)."),
+        QStringLiteral("FORMAT")};
     QCommandLineOption out{
         {QStringLiteral("o"), QStringLiteral("out")},
         QStringLiteral("Write the pieces into the existing folder DIR, not beside each input."),
@@ -92,7 +117,8 @@ struct Options {
 
     // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({tag, every, records, path, out, name, quiet, help, version});
+        parser.addOptions(
+            {tag, every, records, maxBytes, format, path, out, name, quiet, help, version});
         parser.addPositionalArgument(
             QStringLiteral("PATH"),
             QStringLiteral("Input files, split in the order given. A folder stands for every "
@@ -118,27 +144,61 @@ CommandLine UsageError(QString what) {
     return line;
 }
 
+std::optional<RecordFormat> FormatNamed(const QString& name) {
+    if (name == QStringLiteral("lines"))
+        return RecordFormat::Lines;
+    if (name == QStringLiteral("array"))
+        return RecordFormat::Array;
+    return std::nullopt;
+}
+
+// The values of record mode's options; the empty text when they are well formed.
+QString RecordValueError(const QCommandLineParser& parser, const Options& options) {
+    if (parser.isSet(options.records) && !ParseWholeNumber(parser.value(options.records)))
+        return QStringLiteral("invalid number for --records: '%1' (digits only, such as 1000)")
+            .arg(parser.value(options.records));
+    if (parser.isSet(options.maxBytes)) {
+        const std::optional<std::int64_t> size = ParseByteSize(parser.value(options.maxBytes));
+        if (!size)
+            return QStringLiteral("invalid size for --max-bytes: '%1' (digits with an optional "
+                                  "K, M, G, KB, MB or GB, such as 10M)")
+                .arg(parser.value(options.maxBytes));
+        if (*size < 1)
+            return QStringLiteral("--max-bytes must be at least 1 byte");
+    }
+    if (parser.isSet(options.format) && !FormatNamed(parser.value(options.format)))
+        return QStringLiteral("invalid format for --format: '%1' (lines or array)")
+            .arg(parser.value(options.format));
+    return {};
+}
+
+// The first option of record mode given, by its long name; empty when none was.
+QString RecordOptionGiven(const QCommandLineParser& parser, const Options& options) {
+    for (const QCommandLineOption* option :
+         {&options.records, &options.maxBytes, &options.format, &options.path})
+        if (parser.isSet(*option))
+            return option->names().constLast();
+    return {};
+}
+
 // The checks that need only the arguments themselves; the empty text when they pass.
 QString ValueError(const QCommandLineParser& parser, const Options& options,
                    const CommandLine& line) {
     if (parser.isSet(options.every) && !ParseWholeNumber(parser.value(options.every)))
         return QStringLiteral("invalid number for --every: '%1' (digits only, such as 1000)")
             .arg(parser.value(options.every));
-    if (parser.isSet(options.records)) {
-        if (!ParseWholeNumber(parser.value(options.records)))
-            return QStringLiteral("invalid number for --records: '%1' (digits only, such as 1000)")
-                .arg(parser.value(options.records));
+    if (const QString error = RecordValueError(parser, options); !error.isEmpty())
+        return error;
+    if (const QString option = RecordOptionGiven(parser, options); !option.isEmpty()) {
         if (parser.isSet(options.tag))
-            return QStringLiteral("--tag and --records cannot be used together");
+            return QStringLiteral("--tag and --%1 cannot be used together").arg(option);
         if (parser.isSet(options.every))
-            return QStringLiteral("--every goes with --tag, not with --records");
+            return QStringLiteral("--every goes with --tag, not with --%1").arg(option);
     }
     if (parser.isSet(options.path)) {
         const QString pointer = parser.value(options.path);
         if (const QString error = PointerError(pointer); !error.isEmpty())
             return QStringLiteral("invalid --path '%1': %2").arg(pointer, error);
-        if (!parser.isSet(options.records))
-            return QStringLiteral("--path goes with --records");
     }
     if (line.paths.count(kStandardInput) > 1)
         return QStringLiteral("standard input (-) can be read only once");
@@ -179,6 +239,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.every = *ParseWholeNumber(parser.value(options.every));
     if (parser.isSet(options.records))
         line.records = ParseWholeNumber(parser.value(options.records));
+    if (parser.isSet(options.maxBytes))
+        line.maxBytes = ParseByteSize(parser.value(options.maxBytes));
+    if (parser.isSet(options.format))
+        line.format = FormatNamed(parser.value(options.format));
     if (parser.isSet(options.path))
         line.path = parser.value(options.path);
     return line;
@@ -192,6 +256,27 @@ QString HelpText() {
     const QString qtHelp = parser.helpText();
     return QStringLiteral("Usage: %1 [options] PATH...").arg(QCoreApplication::applicationName()) +
            qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + kExamplesAndExitStatus;
+}
+
+std::optional<std::int64_t> ParseByteSize(QStringView text) {
+    static constexpr struct {
+        const char* suffix;
+        std::int64_t factor;
+    } kSuffixes[] = {{"KB", 1000},     {"MB", 1000'000}, {"GB", 1000'000'000},
+                     {"K", 1LL << 10}, {"M", 1LL << 20}, {"G", 1LL << 30}};
+    std::int64_t factor = 1;
+    for (const auto& [suffix, times] : kSuffixes) {
+        if (text.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive)) {
+            text.chop(qsizetype(std::strlen(suffix)));
+            factor = times;
+            break;
+        }
+    }
+    const std::optional<std::int64_t> count = ParseWholeNumber(text);
+    if (!count)
+        return std::nullopt;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    return *count > kMax / factor ? kMax : *count * factor;
 }
 
 std::optional<std::int64_t> ParseWholeNumber(QStringView text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/records/RecordPieces.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -22,13 +24,18 @@ struct CommandLine {
     QString usageError; // what was wrong, in a few words, when action is UsageError
 
     QString tag;
-    std::optional<QString> outFolder;    // --out DIR; the pieces go beside each input without it
-    std::int64_t every = 1;              // --every X as written, range not yet checked
-    std::optional<std::int64_t> records; // --records N as written, range not yet checked
-    std::optional<QString> path;         // --path POINTER, a valid JSON pointer
+    std::optional<QString> outFolder;     // --out DIR; the pieces go beside each input without it
+    std::int64_t every = 1;               // --every X as written, range not yet checked
+    std::optional<std::int64_t> records;  // --records N as written, range not yet checked
+    std::optional<std::int64_t> maxBytes; // --max-bytes SIZE in bytes, 1 or more
+    std::optional<RecordFormat> format;   // --format lines|array
+    std::optional<QString> path;          // --path POINTER, a valid JSON pointer
     bool quiet = false;
     std::optional<QString> name; // --name BASE
     QStringList paths;           // in the order given; kStandardInput for standard input
+
+    // Any option of record mode chooses it.
+    bool recordMode() const { return records || maxBytes || format || path; }
 };
 
 // arguments include the program name first, as QCoreApplication::arguments() gives them.
@@ -41,5 +48,10 @@ QString HelpText();
 // no group or decimal separator, whatever the locale). Numbers too large for 64 bits give the
 // largest value, so a range check refuses them like any other large number.
 std::optional<std::int64_t> ParseWholeNumber(QStringView text);
+
+// A size in bytes: a whole number (see ParseWholeNumber) with an optional suffix in any letter
+// case, K, M or G for 1024, 1024² or 1024³, KB, MB or GB for 1000, 1000² or 1000³. Sizes too
+// large for 64 bits give the largest value.
+std::optional<std::int64_t> ParseByteSize(QStringView text);
 
 } // namespace bw

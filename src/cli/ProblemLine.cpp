@@ -1,5 +1,7 @@
 #include "cli/ProblemLine.h"
 
+#include <QLocale>
+
 namespace bw {
 
 namespace {
@@ -72,6 +74,18 @@ QString ProblemLine(const Problem& problem, const QString& inputName) {
                              ? QStringLiteral("; use --path")
                              : QString();
     return OneLineName(inputName) + QStringLiteral(": ") + reason + hint;
+}
+
+QString NoticeLine(const Notice& notice, const QString& inputName) {
+    switch (notice.kind) {
+    case Notice::Kind::RecordOverLimit:
+        break;
+    }
+    // Binary units to one decimal, as --max-bytes K, M and G count; "512 bytes" below 1 KiB.
+    const QString size = QLocale::c().formattedDataSize(notice.size, 1, QLocale::DataSizeIecFormat);
+    return OneLineName(inputName) +
+           QStringLiteral(": record %1 is %2, more than --max-bytes; its piece is larger")
+               .arg(QString::number(notice.record), size);
 }
 
 } // namespace bw

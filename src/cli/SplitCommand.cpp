@@ -110,6 +110,9 @@ public:
         m_failed = true;
         m_command.m_console.error(ProblemLine(problem, input.name));
     }
+    void noticed(const JobInput& input, const Notice& notice) override {
+        m_command.m_console.error(NoticeLine(notice, input.name));
+    }
     bool stopWhileWaiting() override { return m_command.stopRequested(); }
     bool anyFailure() const { return m_failed; }
 
@@ -157,8 +160,12 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     settings.outFolder = line.outFolder;
     settings.x = line.every;
     settings.quiet = line.quiet;
+    settings.recordMode = line.recordMode();
     settings.records = line.records;
-    settings.path = line.path;
+    settings.recordChoices.maxBytes = line.maxBytes.value_or(0);
+    settings.recordChoices.format = line.format.value_or(RecordFormat::AsInput);
+    if (line.path)
+        settings.recordChoices.path = ParseJsonPointer(*line.path);
     collectInputs(line, settings);
     if (line.name && settings.inputs.size() > 1) {
         m_console.usageError(
@@ -166,7 +173,7 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
         return BadArguments;
     }
     // Record mode has no tag; its N takes the place of x in the same checks.
-    const std::optional<QString> tag = line.records ? std::nullopt : std::optional(line.tag);
+    const std::optional<QString> tag = line.recordMode() ? std::nullopt : std::optional(line.tag);
     if (const std::optional<StartRefusal> refused = FirstRefusal(
             settings.inputs.size(), !line.outFolder, line.outFolder.value_or(QString()), tag,
             line.records.value_or(line.every))) {
@@ -236,8 +243,7 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             settings.inputs << Input{path, kStandardInputDevice, base, true};
             continue;
         }
-        files = IsFolder(path) ? folderFiles(path, line.records.has_value(), settings)
-                               : QStringList{path};
+        files = IsFolder(path) ? folderFiles(path, line.recordMode(), settings) : QStringList{path};
         if (files.size() > 1) // a folder's files, added in one go
             settings.inputs.reserve(settings.inputs.size() + files.size());
         for (const QString& file : std::as_const(files)) {
@@ -254,10 +260,10 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
     Controls controls(*this, settings);
-    SplitWay way = settings.records ? SplitWay{SplitWay::Mode::Records, *settings.records, true}
-                                    : SplitWay{SplitWay::Mode::Tags, settings.x, false};
-    if (settings.path)
-        way.path = ParseJsonPointer(*settings.path);
+    const SplitWay way = settings.recordMode
+                             ? SplitWay{SplitWay::Mode::Records, settings.records.value_or(0), true,
+                                        settings.recordChoices}
+                             : SplitWay{SplitWay::Mode::Tags, settings.x, false};
     SplitJob job(way, controls);
     // Every input is known before the first piece is written, so none is written over.
     for (const Input& input : settings.inputs)

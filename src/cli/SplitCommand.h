@@ -44,8 +44,9 @@ private:
         QString tag;
         std::optional<QString> outFolder;
         std::int64_t x = 1;
-        std::optional<std::int64_t> records; // record mode: records a piece
-        std::optional<QString> path;         // record mode: the array's JSON pointer
+        bool recordMode = false;
+        std::optional<std::int64_t> records; // records a piece
+        RecordChoices recordChoices;         // the array's place among them
         bool quiet = false;
         QList<Input> inputs;
         bool inputsIncomplete = false; // a folder scan left something out

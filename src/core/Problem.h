@@ -25,7 +25,8 @@ struct Problem {
         InputChangedSize, // size: when opened; offset: bytes read when it showed
         NoTextAfterMark,  // the input holds the UTF-8 mark and nothing else
         LongLineSpill,    // error; detail: the temporary folder a long line's head went to
-        ReadAheadSpill,   // error; detail: the temporary folder input read ahead went to
+        ReadAheadSpill,   // error; detail: the temporary folder that input read ahead, or a
+                          // record moved to the next piece, went to
         CreatePiece,      // error: the piece file could not be created or opened
         RefusedPiece,     // refusal (and detail, the other file's path): not written over
         WritePiece,       // error, part, pieceRemoved: writing or closing the piece failed
@@ -75,6 +76,19 @@ struct Problem {
         return stage == Stage::CreatePiece || stage == Stage::RefusedPiece ||
                stage == Stage::WritePiece;
     }
+};
+
+// Something the user is told about an input that was cut all the same: facts, like Problem,
+// that each front end words.
+struct Notice {
+    enum class Kind {
+        RecordOverLimit, // record (from 1) is size bytes, more than limit: its piece is larger
+    };
+    Kind kind = Kind::RecordOverLimit;
+    QString inputPath{};
+    std::int64_t record = 0;
+    std::int64_t size = 0;
+    std::int64_t limit = 0;
 };
 
 // A problem on its way out of the engine. Also a Failure, so anything that catches those

@@ -141,9 +141,9 @@ private Q_SLOTS:
             << "brindlewick-split: invalid --path '/a~2': '~' in a JSON pointer is written ~0, "
                "and '/' in a name ~1\n" +
                    kTry;
-        QTest::newRow("without --records")
+        QTest::newRow("with --tag")
             << args({"-t", "id", "-p", "/results", "a.json"})
-            << "brindlewick-split: --path goes with --records\n" + kTry;
+            << "brindlewick-split: --tag and --path cannot be used together\n" + kTry;
     }
 
     void badArguments() {

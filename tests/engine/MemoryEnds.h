@@ -67,6 +67,10 @@ public:
     }
     void finish() override { pieces.append(m_open); }
     void discard() override { ++discarded; }
+    void readBack(std::int64_t offset, char* bytes, std::int64_t size) override {
+        std::memcpy(bytes, m_open.constData() + offset, std::size_t(size));
+    }
+    void cutBack(std::int64_t size) override { m_open.truncate(qsizetype(size)); }
     QString path() const { return QStringLiteral("piece%1").arg(m_number); }
 
 private:

@@ -20,12 +20,17 @@ namespace bw::test {
 inline const QByteArray kTrickyStrings =
     R"(["[", "]", "{}", ",", "\"", "\\", "\\\"", "a\\\",b", "\u005D,\/", {"k,]":"v}["}])";
 
-// Stops at the yield numbered stopAt (from 1), counting them.
+// Stops at the yield numbered stopAt (from 1), counting them; keeps the records reported over
+// the byte limit, as number and bytes.
 class CountingControls final : public RecordControls {
 public:
     int yields = 0;
     int stopAt = 0; // 0: never
+    QList<std::pair<qint64, qint64>> overLimit;
     bool yield(double) override { return ++yields != stopAt; }
+    void recordOverLimit(std::int64_t number, std::int64_t bytes) override {
+        overLimit.append({number, bytes});
+    }
 };
 
 inline RecordOutcome cut(const QByteArray& input, std::int64_t perPiece, MemorySink& sink,
@@ -33,6 +38,12 @@ inline RecordOutcome cut(const QByteArray& input, std::int64_t perPiece, MemoryS
     MemorySource source(input, step);
     CountingControls controls;
     return CutRecords(source, sink, RecordOptions{perPiece, linesByName}, controls);
+}
+
+inline RecordOutcome cut(const QByteArray& input, const RecordOptions& options, MemorySink& sink,
+                         CountingControls& controls, std::int64_t step) {
+    MemorySource source(input, step);
+    return CutRecords(source, sink, options, controls);
 }
 
 // Text in whatever its mark says (UTF-8 without one).

@@ -26,7 +26,7 @@ RecordOutcome cutAt(const QByteArray& input, const QString& path, std::int64_t p
                     std::int64_t limit = bw::kEnvelopeLimit) {
     MemorySource source(input, step);
     CountingControls controls;
-    bw::RecordOptions options{perPiece, false, pointer(path), limit};
+    bw::RecordOptions options{perPiece, false, bw::RecordChoices{.path = pointer(path)}, limit};
     return bw::CutRecords(source, sink, options, controls);
 }
 
@@ -404,7 +404,7 @@ private Q_SLOTS:
         StopWhileLooking controls;
         bw::RecordOptions options{1, false};
         if (!path.isNull())
-            options.path = pointer(path);
+            options.choices.path = pointer(path);
         const RecordOutcome outcome = bw::CutRecords(source, sink, options, controls);
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.problem, RecordOutcome::Problem::None);

@@ -1,13 +1,16 @@
 // libFuzzer entry for the record cutter. The first byte picks the records a piece, the size of
 // the reads, whether the source can look ahead like a file, whether the input is named as
 // JSON Lines and whether it is cut as the array at /x of a document wrapped around it (--path);
-// the rest is the input. Property:
-// never a crash; every problem comes with a reason and leaves no piece open; the pieces and the
-// problem are the same when the input is read whole (or, when it was, a byte at a time) and
-// looked ahead in the other way; and when the input is an array that Qt's own parser also
-// accepts, the pieces hold its records, in order. With --path: a problem leaves no piece at
-// all (the document is checked first), and when Qt accepts the document, each piece is it with
-// /x holding the piece's records, which are all of /x's elements, in order, nothing lost.
+// the second the pieces' byte limit (none, or 8 to 260) and shape (the input's, JSON Lines,
+// arrays); the rest is the input. Property:
+// never a crash; every problem comes with a reason and leaves no piece open; the pieces, the
+// records reported over the byte limit and the problem are the same when the input is read
+// whole (or, when it was, a byte at a time) and looked ahead in the other way; and when the
+// input is an array that Qt's own parser also accepts, the pieces hold its records, in order,
+// no more than the count a piece, and within the byte limit but for a lone record reported
+// over it. With --path: a problem leaves no piece at all (the document is checked first), and
+// when Qt accepts the document, each array piece is it with /x holding the piece's records,
+// which are all of /x's elements, in order, nothing lost.
 #include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -78,6 +82,16 @@ public:
         open = false;
         ++discarded;
     }
+    void readBack(std::int64_t offset, char* bytes, std::int64_t size) override {
+        if (!open || offset < 0 || offset + size > m_piece.size())
+            std::abort();
+        std::memcpy(bytes, m_piece.constData() + offset, std::size_t(size));
+    }
+    void cutBack(std::int64_t size) override {
+        if (!open || size > m_piece.size())
+            std::abort();
+        m_piece.truncate(qsizetype(size));
+    }
 
 private:
     QByteArray m_piece;
@@ -85,27 +99,31 @@ private:
 
 class Controls final : public bw::RecordControls {
 public:
+    QList<std::int64_t> overLimit; // record numbers
     bool yield(double fraction) override {
         if (fraction < 0 || fraction > 1)
             std::abort();
         return true;
+    }
+    void recordOverLimit(std::int64_t number, std::int64_t bytes) override {
+        if (bytes <= 0 || (!overLimit.isEmpty() && number <= overLimit.constLast()))
+            std::abort();
+        overLimit.append(number);
     }
 };
 
 struct Cut {
     bw::RecordOutcome outcome;
     Sink sink;
+    QList<std::int64_t> overLimit;
 };
 
-Cut cut(const QByteArray& input, std::int64_t step, bool peeks, std::int64_t perPiece,
-        bool linesByName, bool path) {
+Cut cut(const QByteArray& input, std::int64_t step, bool peeks, const bw::RecordOptions& options) {
     Source source(input.constData(), input.size(), step, peeks);
     Controls controls;
     Cut result;
-    bw::RecordOptions options{perPiece, linesByName};
-    if (path)
-        options.path = bw::ParseJsonPointer(u"/x");
     result.outcome = bw::CutRecords(source, result.sink, options, controls);
+    result.overLimit = controls.overLimit;
     return result;
 }
 
@@ -135,7 +153,8 @@ void checkEnvelope(const QByteArray& input, const Sink& sink, std::int64_t perPi
 // How the input came in changed nothing.
 bool sameCut(const Cut& a, const Cut& b) {
     return a.sink.pieces == b.sink.pieces && a.sink.discarded == b.sink.discarded &&
-           a.outcome.problem == b.outcome.problem && a.outcome.json.line == b.outcome.json.line &&
+           a.overLimit == b.overLimit && a.outcome.problem == b.outcome.problem &&
+           a.outcome.json.line == b.outcome.json.line &&
            a.outcome.json.column == b.outcome.json.column &&
            a.outcome.json.reason == b.outcome.json.reason && a.outcome.reason == b.outcome.reason;
 }
@@ -150,25 +169,52 @@ bool startsArray(const QByteArray& input) {
     return false;
 }
 
+// The records of a piece: an array's elements, or the values of its lines; nothing when it does
+// not parse so.
+std::optional<QJsonArray> recordsOf(const QByteArray& piece, bool lines) {
+    QJsonParseError error{};
+    if (!lines) {
+        const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            return std::nullopt;
+        return document.array();
+    }
+    if (!piece.endsWith('\n'))
+        return std::nullopt;
+    QJsonArray records;
+    for (const QByteArray& line : piece.chopped(1).split('\n')) {
+        const QJsonDocument document = QJsonDocument::fromJson("[" + line + "]", &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            return std::nullopt;
+        records.append(document.array().at(0));
+    }
+    return records;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
+    if (size < 2)
         return 0;
     const std::int64_t perPiece = 1 + (data[0] & 0x07);
     const std::int64_t step = (data[0] & 0x30) == 0 ? 1 << 20 : 1 + ((data[0] >> 4) & 0x03) * 3;
     const bool peeks = (data[0] & 0x40) != 0;
     const bool linesByName = (data[0] & 0x80) != 0;
     const bool path = (data[0] & 0x08) != 0;
-    QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    if (path) // members before, after and around the array
+    const std::int64_t maxBytes = (data[1] & 0x3F) == 0 ? 0 : 4 + (data[1] & 0x3F) * 4;
+    const auto format = bw::RecordFormat(std::min(data[1] >> 6, 2));
+    bw::RecordOptions options{perPiece, linesByName, bw::RecordChoices{maxBytes, format}};
+    QByteArray input(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
+    if (path) { // members before, after and around the array
         input = R"({"a":[0],"x":)" + input + R"(,"z":{"y":"}"}})";
+        options.choices.path = bw::ParseJsonPointer(u"/x");
+    }
 
-    const Cut chosen = cut(input, step, peeks, perPiece, linesByName, path);
+    const Cut chosen = cut(input, step, peeks, options);
     const bw::RecordOutcome& outcome = chosen.outcome;
     const Sink& sink = chosen.sink;
     const std::int64_t otherStep = step == 1 << 20 ? 1 : 1 << 20; // whole, or a byte a time
-    if (!sameCut(chosen, cut(input, otherStep, !peeks, perPiece, linesByName, path)))
+    if (!sameCut(chosen, cut(input, otherStep, !peeks, options)))
         std::abort();
 
     if (sink.open || sink.begun != sink.pieces.size() + sink.discarded ||
@@ -180,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (path) {
-        checkEnvelope(input, sink, perPiece);
+        if (format != bw::RecordFormat::Lines)
+            checkEnvelope(input, sink, perPiece);
         return 0;
     }
     // Only marks-free input: Qt's parser reads UTF-8 alone.
@@ -192,11 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     QJsonArray records;
     for (const QByteArray& piece : std::as_const(sink.pieces)) {
-        const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
-        if (error.error != QJsonParseError::NoError || !document.isArray() ||
-            document.array().size() > perPiece)
+        const std::optional<QJsonArray> inPiece =
+            recordsOf(piece, format == bw::RecordFormat::Lines);
+        if (!inPiece || inPiece->isEmpty() || inPiece->size() > perPiece)
             std::abort();
-        for (const QJsonValue& record : document.array())
+        const bool loneOverLimit =
+            inPiece->size() == 1 && chosen.overLimit.contains(records.size() + 1);
+        if (maxBytes > 0 && piece.size() > maxBytes && !loneOverLimit)
+            std::abort();
+        for (const QJsonValue& record : *inPiece)
             records.append(record);
     }
     if (records != whole.array())

@@ -34,14 +34,36 @@ private:
 
 class RecordAnswers final : public RecordControls {
 public:
-    explicit RecordAnswers(JobControls& controls)
-        : m_controls(controls) {}
+    RecordAnswers(JobControls& controls, const JobInput& input, std::int64_t limit)
+        : m_controls(controls)
+        , m_input(input)
+        , m_limit(limit) {}
     bool yield(double fraction) override { return m_controls.yield(fraction); }
     bool yieldWhileLooking(double fraction) override { return m_controls.yield(fraction); }
+    void recordOverLimit(std::int64_t number, std::int64_t bytes) override {
+        m_controls.noticed(m_input, Notice{.kind = Notice::Kind::RecordOverLimit,
+                                           .inputPath = m_input.path,
+                                           .record = number,
+                                           .size = bytes,
+                                           .limit = m_limit});
+    }
 
 private:
     JobControls& m_controls;
+    const JobInput& m_input;
+    std::int64_t m_limit;
 };
+
+// A chosen shape names the pieces by it: .json for arrays, and for JSON Lines the input's own
+// extension when it has one of them, else .jsonl.
+QString ChosenExtension(const QString& inputName, RecordFormat format) {
+    if (format == RecordFormat::Array)
+        return QStringLiteral(".json");
+    const QString extension = RecordPieceExtension(inputName);
+    if (format == RecordFormat::Lines && extension == QStringLiteral(".json"))
+        return QStringLiteral(".jsonl");
+    return extension;
+}
 
 } // namespace
 
@@ -95,16 +117,16 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
     InputSource source(*file);
     // Piece number 0 is never written: its path stands for the whole series, which differs from
     // another input's of the same base when their extensions differ (data.json, data.jsonl).
+    const QString extension = ChosenExtension(input.name, m_way.records.format);
     FilePieceSink pieces(
         [&](std::int64_t n) {
             const QString base = m_controls.pieceBase(input);
-            return PieceName{RecordPiecePath(base, 0, input.name), n,
-                             RecordPiecePath(base, n, input.name)};
+            return PieceName{PiecePath(base, 0, extension), n, PiecePath(base, n, extension)};
         },
         m_run.source(input.path));
-    RecordAnswers answers(m_controls);
+    RecordAnswers answers(m_controls, input, m_way.records.maxBytes);
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
-                                m_way.path};
+                                m_way.records};
     const RecordOutcome outcome = CutRecords(source, pieces, options, answers);
     result.pieces = outcome.pieces;
     result.stopped = outcome.stopped;

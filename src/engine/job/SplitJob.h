@@ -2,7 +2,7 @@
 
 #include "core/Problem.h"
 #include "engine/pieces/RunFiles.h"
-#include "engine/records/JsonPointer.h"
+#include "engine/records/RecordSplitter.h"
 
 #include <QString>
 #include <cstdint>
@@ -21,13 +21,13 @@ struct JobInput {
 };
 
 // How a job cuts: at tag lines, count tags a piece; or into valid JSON records, count records a
-// piece (JSON Lines by the input's name when linesByName).
+// piece (0: no count) as records says (JSON Lines by the input's name when linesByName).
 struct SplitWay {
     enum class Mode { Tags, Records };
     Mode mode = Mode::Tags;
     std::int64_t count = 1;
     bool linesByName = true;
-    std::optional<JsonPointer> path{}; // records: the elements of the array at this place
+    RecordChoices records{};
 };
 
 // What a job reads and tells while it runs; the window answers from its controls (read live:
@@ -44,6 +44,8 @@ public:
     virtual bool yield(double fractionOfInput) = 0;
     // What went wrong with input; its cutting ends after it.
     virtual void failed(const JobInput& input, const Problem& problem) = 0;
+    // What the user is to know about input, which is cut all the same.
+    virtual void noticed(const JobInput& /*input*/, const Notice& /*notice*/) {}
     // Asked while the input keeps the run waiting (see StopCheck). True stops the run there.
     virtual bool stopWhileWaiting() { return false; }
 };

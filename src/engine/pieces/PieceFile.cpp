@@ -79,6 +79,26 @@ int PieceFile::write(const char* bytes, qint64 size, qint64& written) {
     return 0;
 }
 
+int PieceFile::readAt(qint64 offset, char* bytes, qint64 size) const {
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, bytes, std::size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO; // the piece is shorter than what was written to it
+        bytes += n;
+        size -= n;
+        offset += n;
+    }
+    return 0;
+}
+
+int PieceFile::truncate(qint64 size) {
+    if (::ftruncate(m_fd, off_t(size)) != 0 || ::lseek(m_fd, off_t(size), SEEK_SET) < 0)
+        return errno;
+    return 0;
+}
+
 void AllowUnnamedPieceFiles(bool allowed) {
     g_unnamedAllowed = allowed;
 }
@@ -127,12 +147,13 @@ void PieceFile::judgeEarlierFile() {
 }
 
 // The new piece, empty: unnamed in the piece's folder where the file system allows, else under
-// a hidden name. Returns the descriptor, or minus the error.
+// a hidden name; open for reading too, as the end of a piece may be moved to the next one (see
+// readAt). Returns the descriptor, or minus the error.
 int PieceFile::create(unsigned permissions) {
     const qsizetype slash = m_file.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : m_file.left(slash + 1);
     if (UnnamedFilesCanBeLinked() && folder != m_withoutUnnamed) {
-        const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions);
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
         if (fd >= 0 || !NoUnnamedFiles(errno))
             return fd >= 0 ? fd : -errno;
         m_withoutUnnamed = folder;
@@ -144,7 +165,7 @@ int PieceFile::createHidden(unsigned permissions) {
     for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
         const QByteArray hidden = HiddenName(m_file);
         const int fd = ::open(hidden.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                               mode_t(permissions));
         if (fd >= 0) {
             m_hidden = hidden;

@@ -38,6 +38,11 @@ public:
     // Writes all of bytes to the open piece, adding to written what reached the file. Returns
     // 0, or the error of the write that failed (ENOSPC for one that took nothing).
     int write(const char* bytes, qint64 size, qint64& written);
+    // Reads size bytes of the open piece from offset, all of them; returns 0 or the error.
+    int readAt(qint64 offset, char* bytes, qint64 size) const;
+    // Cuts the open piece back to its first size bytes; writing goes on from there. Returns 0
+    // or the error.
+    int truncate(qint64 size);
     bool isOpen() const { return m_fd >= 0; }
     const QString& path() const { return m_path; }
 

@@ -20,11 +20,14 @@ bool IsJsonLinesName(const QString& path) {
            path.endsWith(QStringLiteral(".ndjson"), Qt::CaseInsensitive);
 }
 
-QString RecordPiecePath(const QString& base, std::int64_t number, const QString& inputPath) {
+QString RecordPieceExtension(const QString& inputPath) {
     const QString name = GetFileName(inputPath);
-    const QString extension = IsJsonLinesName(name) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
-                                                    : QStringLiteral(".json");
-    return PiecePath(base, number, extension);
+    return IsJsonLinesName(name) ? name.mid(name.lastIndexOf(QLatin1Char('.')))
+                                 : QStringLiteral(".json");
+}
+
+QString RecordPiecePath(const QString& base, std::int64_t number, const QString& inputPath) {
+    return PiecePath(base, number, RecordPieceExtension(inputPath));
 }
 
 } // namespace bw

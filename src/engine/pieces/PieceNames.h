@@ -16,6 +16,9 @@ QString PiecePath(const QString& base, std::int64_t number,
 
 // .jsonl and .ndjson (any letter case): files that hold JSON Lines by their name.
 bool IsJsonLinesName(const QString& path);
+// The extension of an input's record pieces in its own shape: the input's own for JSON Lines
+// names, else ".json".
+QString RecordPieceExtension(const QString& inputPath);
 // base + "_split" + number + the extension: the input's own for JSON Lines names, else ".json".
 QString RecordPiecePath(const QString& base, std::int64_t number, const QString& inputPath);
 

@@ -17,6 +17,17 @@ void FilePieceSink::write(const char* bytes, std::int64_t size) {
         fail(error, m_file.discard()); // the file keeps its path for the report
 }
 
+void FilePieceSink::readBack(std::int64_t offset, char* bytes, std::int64_t size) {
+    if (const int error = m_file.readAt(offset, bytes, size))
+        fail(error, m_file.discard());
+}
+
+void FilePieceSink::cutBack(std::int64_t size) {
+    if (const int error = m_file.truncate(size))
+        fail(error, m_file.discard());
+    m_written = size;
+}
+
 void FilePieceSink::finish() {
     const PieceFile::Closing closing = m_file.close();
     if (closing.error != 0)

@@ -9,7 +9,8 @@
 namespace bw {
 
 // Where the pieces go, one at a time: begin(n) starts piece n, write() adds bytes, finish()
-// completes it and discard() removes an unfinished one (also after a failure). Throws
+// completes it and discard() removes an unfinished one (also after a failure); readBack() and
+// cutBack() take back the end of the open piece, to move it to the next one. Throws
 // ProblemError (a piece stage); a failed write's problem gives as its offset the piece's bytes
 // that were taken. PieceWriter buffers for it, so a write is large.
 class PieceSink {
@@ -19,6 +20,10 @@ public:
     virtual void write(const char* bytes, std::int64_t size) = 0;
     virtual void finish() = 0;
     virtual void discard() = 0;
+    // Copies size bytes of the open piece, from offset on, into bytes.
+    virtual void readBack(std::int64_t offset, char* bytes, std::int64_t size) = 0;
+    // Cuts the open piece back to its first size bytes; write() goes on from there.
+    virtual void cutBack(std::int64_t size) = 0;
 };
 
 // Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
@@ -33,6 +38,8 @@ public:
     void write(const char* bytes, std::int64_t size) override;
     void finish() override;
     void discard() override { m_file.discard(); }
+    void readBack(std::int64_t offset, char* bytes, std::int64_t size) override;
+    void cutBack(std::int64_t size) override;
 
 private:
     [[noreturn]] void fail(int error, bool removed) const;

@@ -1,10 +1,14 @@
 #include "engine/pieces/PieceWriter.h"
 
 #include "engine/input/Ascii.h"
+#include "engine/input/TemporaryFile.h"
 
 #include <QSysInfo>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
+#include <utility>
 
 namespace bw {
 
@@ -123,6 +127,10 @@ void PieceWriter::writeAscii(const char* text, qsizetype size) {
 
 void PieceWriter::close() {
     flush();
+    completeTarget();
+}
+
+void PieceWriter::completeTarget() {
     try {
         m_target.finish();
     } catch (const ProblemError& failure) {
@@ -135,7 +143,104 @@ void PieceWriter::close() {
     m_open = false;
 }
 
+void PieceWriter::closeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing) {
+    if (size() - moveFrom <= kBufferSize)
+        keepInBuffer(cut, moveFrom);
+    else
+        keepInFile(cut, moveFrom);
+    writeAll(closing.data(), closing.size());
+    completeTarget();
+}
+
+// The bytes from moveFrom on to the buffer's start, those before cut to the target.
+void PieceWriter::keepInBuffer(std::int64_t cut, std::int64_t moveFrom) {
+    const qsizetype kept = qsizetype(size() - moveFrom);
+    try {
+        if (moveFrom < m_flushed) { // the usual case for a long record: read it back
+            flush();
+            m_target.readBack(moveFrom, m_buf.get(), kept);
+        } else {
+            const qsizetype at = qsizetype(moveFrom - m_flushed);
+            m_used = 0;
+            if (cut >= m_flushed)
+                writeAll(m_buf.get(), qsizetype(cut - m_flushed));
+            std::memmove(m_buf.get(), m_buf.get() + at, std::size_t(kept));
+        }
+        if (m_flushed > cut) {
+            m_target.cutBack(cut);
+            m_flushed = cut;
+        }
+    } catch (const ProblemError& failure) {
+        failed(failure.problem());
+    }
+    m_used = 0;
+    m_kept = kept;
+}
+
+// More than the buffer holds: through an unnamed temporary file, a buffer at a time.
+void PieceWriter::keepInFile(std::int64_t cut, std::int64_t moveFrom) {
+    flush();
+    m_keptFile = UnnamedTemporaryFile();
+    if (m_keptFile < 0)
+        throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
+                                   .error = errno,
+                                   .detail = QString::fromLocal8Bit(TemporaryFolder())});
+    m_keptInFile = 0;
+    try {
+        for (std::int64_t at = moveFrom; at < m_flushed; at += kBufferSize) {
+            const std::int64_t n = std::min<std::int64_t>(kBufferSize, m_flushed - at);
+            m_target.readBack(at, m_buf.get(), n);
+            if (::pwrite(m_keptFile, m_buf.get(), std::size_t(n), off_t(at - moveFrom)) != n)
+                throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
+                                           .error = errno != 0 ? errno : ENOSPC,
+                                           .detail = QString::fromLocal8Bit(TemporaryFolder())});
+            m_keptInFile += n;
+        }
+        m_target.cutBack(cut);
+        m_flushed = cut;
+    } catch (const ProblemError& failure) {
+        dropKept();
+        if (failure.problem().concernsPiece())
+            failed(failure.problem());
+        throw;
+    }
+}
+
+void PieceWriter::openCarrying(std::int64_t number, QByteArrayView opening) {
+    const qsizetype kept = std::exchange(m_kept, 0);
+    m_used = 0;
+    m_flushed = 0;
+    m_partCount = 0;
+    m_target.begin(number);
+    m_open = true;
+    writeAll(opening.data(), opening.size());
+    if (m_keptFile < 0) {
+        m_used = kept; // already at the buffer's start
+        return;
+    }
+    const int file = std::exchange(m_keptFile, -1);
+    for (std::int64_t at = 0; at < m_keptInFile; at += kBufferSize) {
+        const std::int64_t n = std::min<std::int64_t>(kBufferSize, m_keptInFile - at);
+        if (::pread(file, m_buf.get(), std::size_t(n), off_t(at)) != n) {
+            const int error = errno != 0 ? errno : EIO;
+            ::close(file);
+            throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
+                                       .error = error,
+                                       .detail = QString::fromLocal8Bit(TemporaryFolder())});
+        }
+        writeAll(m_buf.get(), qsizetype(n));
+    }
+    ::close(file);
+}
+
+void PieceWriter::dropKept() {
+    m_kept = 0;
+    if (m_keptFile >= 0)
+        ::close(std::exchange(m_keptFile, -1));
+}
+
 void PieceWriter::abandon() {
+    dropKept();
     if (!m_open)
         return;
     m_open = false;

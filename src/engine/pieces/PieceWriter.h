@@ -20,6 +20,7 @@ namespace bw {
 class PieceWriter final {
 public:
     PieceWriter(PieceSink& target, bool unicodeText);
+    ~PieceWriter() { dropKept(); }
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
 
@@ -43,7 +44,7 @@ public:
     void writeLine(QStringView line);
     // Whole lines, each ending in LF or CR LF, written with CR LF (never for unicode text).
     void writeLines(QByteArrayView lines);
-    // Bytes as they are (never for unicode text).
+    // Bytes as they are (never for unicode text, unless already encoded).
     void write(QByteArrayView bytes) {
         if (m_used + bytes.size() > kBufferSize) {
             append(bytes.data(), bytes.size());
@@ -60,6 +61,16 @@ public:
     void writeAscii(const char* text, qsizetype size);
     void close(); // writes what is held and completes the piece
     bool isOpen() const { return m_open; }
+    // The piece's bytes so far, the mark included.
+    std::int64_t size() const { return m_flushed + m_used; }
+    // Completes the piece as its first cut bytes (a size() it had) followed by closing, and
+    // keeps its bytes from moveFrom on (moveFrom >= cut; those between are dropped) for
+    // openCarrying(): what did not fit goes on in the next piece. The bytes kept stay in the
+    // buffer, or beyond its size in an unnamed temporary file, so memory stays bounded.
+    void closeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing);
+    // Begins piece number with opening (bytes as they are, no mark added) and the bytes kept
+    // by closeAt().
+    void openCarrying(std::int64_t number, QByteArrayView opening);
     // Removes the unfinished piece without reporting, after a failure.
     void abandon();
 
@@ -67,6 +78,10 @@ public:
 
 private:
     void writeLongLine(QByteArrayView line);
+    void keepInBuffer(std::int64_t cut, std::int64_t moveFrom);
+    void keepInFile(std::int64_t cut, std::int64_t moveFrom);
+    void completeTarget();
+    void dropKept();
     void append(const char* bytes, qsizetype size);
     void flush();
     void writeAll(const char* bytes, qsizetype size);
@@ -85,6 +100,9 @@ private:
     };
     std::array<Part, 5> m_parts{};
     int m_partCount = 0;
+    qsizetype m_kept = 0; // bytes closeAt() left at the buffer's start
+    int m_keptFile = -1;  // or the file that holds them
+    std::int64_t m_keptInFile = 0;
 };
 
 } // namespace bw

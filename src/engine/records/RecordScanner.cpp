@@ -148,6 +148,7 @@ const char* RecordScanner::scan(const char* begin, const char* end) {
     m_chunk = begin;
     m_chunkEnd = end;
     m_stop = false;
+    m_failedAt = nullptr;
     const char* p = begin;
     while (p < end && !m_stop) {
         switch (m_mode) {
@@ -341,8 +342,10 @@ const char* RecordScanner::scanString(const char* p, const char* end) {
                 ++p;
                 continue;
             }
-            if (c == '\n' || c == '\r') // a string cannot run over a line
+            if (c == '\n' || c == '\r') { // a string cannot run over a line
+                m_failedAt = p;
                 throw tokenProblem(QStringLiteral("unterminated string"));
+            }
             fail(p, QStringLiteral("control character %1 in a string").arg(describeByte(p)));
         }
         const char c = *p;
@@ -455,9 +458,11 @@ const char* RecordScanner::scanLiteral(const char* p, const char* end) {
 }
 
 const char* RecordScanner::endLiteral(const char* p) {
-    if (m_literal != "true" && m_literal != "false" && m_literal != "null")
+    if (m_literal != "true" && m_literal != "false" && m_literal != "null") {
+        m_failedAt = p;
         throw tokenProblem(QStringLiteral("invalid literal '%1' (true, false or null expected)")
                                .arg(QString::fromLatin1(m_literal)));
+    }
     m_mode = Mode::Structure;
     valueDone(p);
     return p;
@@ -676,6 +681,7 @@ JsonProblem RecordScanner::problemAt(const char* at, const QString& reason) cons
 }
 
 void RecordScanner::fail(const char* at, const QString& reason) const {
+    m_failedAt = at;
     throw problemAt(at, reason);
 }
 

@@ -51,6 +51,8 @@ public:
     bool inRecord() const { return m_inRecord; }
     // A problem just after the last byte scanned, for one found outside (bad encoding).
     JsonProblem problemAtEnd(const QString& reason) const;
+    // Where the last scan() found its chunk malformed, in the chunk; nullptr when it did not.
+    const char* failedAt() const { return m_failedAt; }
 
     // For an array inside an envelope: the text scanned next follows the '[' of the array whose
     // elements are the records, and starts at this line and column of the input.
@@ -131,6 +133,7 @@ private:
     std::int64_t m_tokenLine = 0;
     std::int64_t m_tokenColumn = 0; // its column, once it lies before the chunk
     char m_firstKind = 0;           // the first byte of the first top-level value
+    mutable const char* m_failedAt = nullptr;
 };
 
 } // namespace bw

@@ -2,7 +2,6 @@
 
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
-#include "engine/pieces/PieceWriter.h"
 #include "engine/records/ArrayList.h"
 #include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
@@ -37,25 +36,25 @@ public:
         , m_pieces(pieces)
         , m_options(options)
         , m_controls(controls)
-        , m_scanner(*this, options.linesByName && !options.path)
+        , m_scanner(*this, options.linesByName && !options.choices.path)
         , m_firstArrays(true) {}
 
     RecordOutcome run() {
         try {
             m_ahead.onLook([this](std::int64_t looked) { lookTurn(looked); });
-            if (m_options.path)
+            if (m_options.choices.path)
                 readEnvelope();
             m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
-            m_sink.emplace(m_pieces, m_wide);
             if (m_envelope)
                 m_scanner.startInArray(m_envelope->line, m_envelope->column);
             cut();
         } catch (const InputStopped&) {
             stopWhileWaiting();
         } catch (const JsonProblem& problem) {
+            writeUpTo(m_scanner.failedAt());
             const bool malformed = problem.line > 0;
             m_outcome.json = problem;
             found(malformed ? RecordOutcome::Problem::Malformed : RecordOutcome::Problem::Shape,
@@ -72,6 +71,10 @@ public:
             found(OutcomeOf(failure.problem()), failure.problem());
             abandonPiece();
         }
+        if (m_layout) {
+            m_outcome.pieces = m_layout->pieces();
+            m_outcome.records = m_layout->records();
+        }
         return m_outcome;
     }
 
@@ -80,16 +83,19 @@ private:
     // end every piece in place of the brackets.
     void readEnvelope() {
         m_lookShare = 0.5;
-        m_envelope = ReadEnvelope(m_ahead.ahead(), *m_options.path, m_options.envelopeLimit);
+        m_envelope =
+            ReadEnvelope(m_ahead.ahead(), *m_options.choices.path, m_options.envelopeLimit);
         // The closing bracket gets the indentation of the line that opens the array, as
         // pretty-printers place it.
-        const std::string& before = m_envelope->before;
+        std::string& before = m_envelope->before;
         const std::size_t line = before.rfind('\n') + 1; // 0 when there is none
         const std::size_t blanks = before.find_first_not_of(" \t", line);
-        m_closing = before.substr(line, blanks - line) + m_envelope->after;
-        // Moved, not copied: each may be as large as the limit.
-        m_opening = std::move(m_envelope->before);
-        m_envelope->after.clear();
+        m_around.closing =
+            QByteArray::fromStdString(before.substr(line, blanks - line) + m_envelope->after);
+        m_around.opening = QByteArray::fromStdString(before);
+        // Held once: each may be as large as the limit.
+        before = std::string();
+        m_envelope->after = std::string();
     }
 
     // The controls' turn while the input is looked through; a stop ends the run there.
@@ -125,7 +131,7 @@ private:
         const char* end = nullptr;
         QString encodingError;
         while (m_text.next(begin, end, encodingError)) {
-            if (!m_options.path && !m_options.linesByName)
+            if (!m_options.choices.path && !m_options.linesByName)
                 m_firstArrays.feed(begin, end);
             if (m_envelope && !insideArray(begin, end))
                 break;
@@ -173,6 +179,20 @@ private:
         }
     }
 
+    // The open record's bytes before a problem in its chunk are written like those of earlier
+    // chunks, so that how the input was chunked does not decide whether the record passed the
+    // byte limit, and so moved on and completed the piece before it. The problem is what is
+    // reported: a failure here only loses the piece that is removed anyway.
+    void writeUpTo(const char* at) {
+        if (!at || !m_recordFrom || !m_layout || !m_layout->isOpen())
+            return;
+        try {
+            write(m_recordFrom, at);
+        } catch (const ProblemError&) {
+        }
+        m_recordFrom = nullptr;
+    }
+
     // Gives the controls their turn; a stop asked for there sets m_stopping.
     void yield() {
         m_yieldedAt = m_text.bytesRead();
@@ -185,33 +205,38 @@ private:
     }
 
     void recordBegins(const char* at, std::string_view indent) override {
-        const bool array = m_scanner.shape() == RecordScanner::Shape::Array;
-        if (m_open && m_inPiece == m_options.perPiece)
-            closePiece();
-        if (!m_open) {
-            m_sink->open(m_outcome.pieces + 1);
-            m_open = true;
-            m_inPiece = 0;
-            if (array)
-                write(m_opening);
-        } else if (array) {
-            writeAscii(",");
-        }
-        if (m_inPiece > 0 || array)
-            writeAscii(lineBreak());
-        if (array)
-            write(indent.data(), indent.data() + indent.size());
+        if (!m_layout)
+            m_layout.emplace(m_pieces, shape(),
+                             PieceLimits{m_options.perPiece, m_options.choices.maxBytes});
+        m_layout->beginRecord(indent);
         m_recordFrom = at;
+    }
+
+    // Asked once, for the first record: the document around the records moves into the pieces.
+    PieceShape shape() {
+        const RecordFormat format = m_options.choices.format;
+        const bool array =
+            format == RecordFormat::Array ||
+            (format == RecordFormat::AsInput && m_scanner.shape() == RecordScanner::Shape::Array);
+        PieceShape shape{.array = array, .wide = m_wide, .crLf = m_crLf};
+        if (!m_around.opening.isEmpty())
+            std::swap(shape.opening, m_around.opening);
+        if (!m_around.closing.isEmpty())
+            std::swap(shape.closing, m_around.closing);
+        return shape;
     }
 
     bool recordEnds(const char* at) override {
         if (m_recordFrom && at)
             write(m_recordFrom, at);
         m_recordFrom = nullptr;
-        ++m_inPiece;
+        ++m_recordsSeen;
+        const RecordPieces::Ended ended = m_layout->endRecord();
+        if (ended.oversize > 0)
+            m_controls.recordOverLimit(m_recordsSeen, ended.oversize);
         // A full piece is closed at once, so a problem further on cannot take it. Not the
         // first of what may be JSON Lines: a single value is refused, and its piece with it.
-        if (m_inPiece == m_options.perPiece && !mayBeSingleValue()) {
+        if (ended.pieceFull && !mayBeSingleValue()) {
             closePiece();
             // Between two pieces is the best place to stop, so the controls get a turn.
             if (!m_stopping)
@@ -222,24 +247,15 @@ private:
 
     bool mayBeSingleValue() const {
         return m_scanner.shape() == RecordScanner::Shape::Lines && !m_options.linesByName &&
-               m_outcome.pieces == 0 && m_inPiece == 1;
+               m_recordsSeen == 1;
     }
 
     // Whatever follows the array, its pieces are complete.
     void arrayEnds() override { closePiece(); }
 
     void closePiece() {
-        if (!m_open)
-            return;
-        writeAscii(lineBreak());
-        if (m_scanner.shape() == RecordScanner::Shape::Array) {
-            write(m_closing);
-            writeAscii(lineBreak());
-        }
-        m_sink->close(); // a piece that cannot be completed is abandoned as open
-        m_open = false;
-        ++m_outcome.pieces;
-        m_outcome.records += m_inPiece;
+        if (m_layout)
+            m_layout->close();
     }
 
     void found(RecordOutcome::Problem kind, Problem problem) {
@@ -250,50 +266,41 @@ private:
     }
 
     void abandonPiece() {
-        if (!m_open)
+        if (!m_layout || !m_layout->isOpen())
             return;
-        m_open = false;
         try {
-            m_sink->abandon();
+            m_layout->abandon();
         } catch (const ProblemError& failure) {
             if (m_outcome.problem == RecordOutcome::Problem::None)
                 found(RecordOutcome::Problem::Write, failure.problem());
         }
     }
 
-    const char* lineBreak() const { return m_crLf ? "\r\n" : "\n"; }
-    void writeAscii(const char* text) { m_sink->writeAscii(text, qsizetype(std::strlen(text))); }
-    void write(const std::string& text) { write(text.data(), text.data() + text.size()); }
-    void write(const char* from, const char* to) {
-        if (m_wide)
-            m_sink->writeUtf8AsUtf16(from, to - from);
-        else
-            m_sink->write(QByteArrayView(from, to - from));
-    }
+    void write(const char* from, const char* to) { m_layout->write(from, to); }
 
     ByteSource& m_input;
     LookAheadSource m_ahead;
     RecordText m_text;
     PieceSink& m_pieces;
-    bool m_wide = false;               // UTF-16LE pieces
-    std::optional<PieceWriter> m_sink; // once the text's kind is known
+    bool m_wide = false;                  // UTF-16LE pieces
+    std::optional<RecordPieces> m_layout; // once the first record shows the input's shape
     const RecordOptions& m_options;
     RecordControls& m_controls;
     RecordScanner m_scanner;
     FirstValueArrays m_firstArrays; // what a refused single object holds
     RecordOutcome m_outcome;
-    // What begins and ends every array piece, around its records and their line breaks: the
-    // brackets, or the document around an array inside it.
-    std::string m_opening = "[";
-    std::string m_closing = "]";
+    // The document around an array inside it, until it goes into the pieces' shape.
+    struct {
+        QByteArray opening;
+        QByteArray closing;
+    } m_around;
     std::optional<Envelope> m_envelope;
     std::int64_t m_textAt = 0; // text offset of the next chunk
     double m_lookShare = 0;    // of the progress, the looking through the input
     std::int64_t m_lookedAt = 0;
     bool m_crLf = false;                // the input's first line break is CR LF
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
-    bool m_open = false;
-    std::int64_t m_inPiece = 0;
+    std::int64_t m_recordsSeen = 0;
     bool m_stopping = false;
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;

@@ -5,6 +5,7 @@
 #include "engine/pieces/PieceSink.h"
 #include "engine/records/Envelope.h"
 #include "engine/records/JsonPointer.h"
+#include "engine/records/RecordPieces.h"
 #include "engine/records/RecordScanner.h"
 
 #include <QString>
@@ -25,15 +26,26 @@ public:
     // its first line break, or the envelope of an array). Returns false to stop: the run ends
     // at once, having written nothing.
     virtual bool yieldWhileLooking(double /*fractionOfInput*/) { return true; }
+    // Record number (from 1) alone takes its piece past the byte limit: its piece holds it
+    // alone and is larger (bytes: the record's in the piece).
+    virtual void recordOverLimit(std::int64_t /*number*/, std::int64_t /*bytes*/) {}
 };
 
-struct RecordOptions {
-    std::int64_t perPiece = 1; // records a piece, 1 or more
-    bool linesByName = false;  // JSON Lines whatever the first value (see IsJsonLinesName)
+// What the user chooses about record pieces beyond their count, in one place for the tool's
+// options and the window alike.
+struct RecordChoices {
+    std::int64_t maxBytes = 0; // the largest a piece's file may be, 0 for no limit
+    RecordFormat format = RecordFormat::AsInput;
     // The records are the elements of the array at this place of the document, and every piece
     // is the document around them (see ReadEnvelope); linesByName does not apply.
     std::optional<JsonPointer> path{};
-    std::int64_t envelopeLimit = kEnvelopeLimit;
+};
+
+struct RecordOptions {
+    std::int64_t perPiece = 1; // records a piece, 0 for no limit
+    bool linesByName = false;  // JSON Lines whatever the first value (see IsJsonLinesName)
+    RecordChoices choices{};
+    std::int64_t envelopeLimit = kEnvelopeLimit; // what may surround the array at choices.path
 };
 
 struct RecordOutcome {
@@ -57,12 +69,14 @@ struct RecordOutcome {
     bw::Problem found; // when problem is not None
 };
 
-// Cuts the records of input into pieces of options.perPiece records each. A top-level array
-// gives pieces that are arrays, JSON Lines gives JSON Lines; each record's bytes are kept as
-// they are, with the input's line breaks between them. The pieces keep the input's text when it
+// Cuts the records of input into pieces of options.perPiece records each, and of at most
+// choices.maxBytes bytes. A top-level array gives pieces that are arrays, JSON Lines gives JSON
+// Lines, unless choices.format says otherwise; each record's bytes are kept as they are (but
+// the line breaks of one written as a JSON Lines line), with the input's line breaks between
+// them (see RecordPieces). The pieces keep the input's text when it
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
-// With a path, the whole input is looked through first (ReadEnvelope), so nothing is written
+// With choices.path, the whole input is looked through first (ReadEnvelope), so nothing is written
 // for a document that is malformed anywhere or whose path names no array.
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
                          RecordControls& controls);

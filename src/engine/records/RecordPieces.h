@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/pieces/PieceSink.h"
+#include "engine/pieces/PieceWriter.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <string_view>
+
+namespace bw {
+
+// The shape of record pieces: the input's, or one chosen.
+enum class RecordFormat { AsInput, Lines, Array };
+
+// What the record pieces of one input look like.
+struct PieceShape {
+    bool array = true; // arrays of records; else JSON Lines, one record a line
+    bool wide = false; // UTF-16LE behind its mark; else the text's bytes as they are
+    bool crLf = false; // the line breaks the pieces add
+    // The text (UTF-8) that begins an array piece, up to and with its "[", and that ends it,
+    // from its "]" on: the brackets, or the document around an array inside it.
+    QByteArray opening = "[";
+    QByteArray closing = "]";
+};
+
+// Where a piece ends: at this many records, and before its file would pass this many bytes;
+// 0 for no limit.
+struct PieceLimits {
+    std::int64_t records = 0;
+    std::int64_t bytes = 0;
+};
+
+// Record pieces as they are written, the one place that knows what they look like: what begins
+// a piece (the mark of UTF-16LE pieces, the text before an array and its "["), what goes
+// between two records and before each, and what ends a piece, all in the pieces' encoding; and
+// where a piece ends. The cutter hands it the records' text, in order.
+// A record that takes its piece past the byte limit goes on in the next piece: the piece is cut
+// back to before it and ended, and what was written of the record moves over (see
+// PieceWriter::closeAt), so a record is never held whole. One that alone passes the limit gets
+// a piece of its own, which is larger.
+class RecordPieces final {
+public:
+    RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits);
+
+    // A record begins; indent: the blanks before it in the input, kept in array pieces.
+    void beginRecord(std::string_view indent);
+    // The record's text (whole UTF-8 characters), in order. In JSON Lines pieces its line
+    // breaks are left out: JSON allows none inside a string, so they all lie between tokens.
+    void write(const char* from, const char* to);
+    struct Ended {
+        bool pieceFull = false;    // no other record may join its piece
+        std::int64_t oversize = 0; // its bytes, when it alone passes the byte limit
+    };
+    Ended endRecord();
+    void close();   // ends the open piece, if any
+    void abandon(); // removes the open piece, if any
+
+    bool isOpen() const { return m_writer.isOpen(); }
+    std::int64_t inPiece() const { return m_inPiece; } // records in the open piece
+    std::int64_t pieces() const { return m_pieces; }   // completed
+    std::int64_t records() const { return m_records; } // in the completed pieces
+
+private:
+    QByteArray encoded(QByteArrayView utf8) const;
+    void put(const char* from, const char* to);
+    bool full() const;
+    void carryOver();
+
+    PieceWriter m_writer;
+    PieceShape m_shape;
+    PieceLimits m_limits;
+    QByteArray m_opening;   // the mark, the text up to and with the array's "["
+    QByteArray m_separator; // between two records: "," or a line break
+    QByteArray m_lineBreak; // before each record of an array
+    QByteArray m_closing;
+    std::int64_t m_smallestNext = 0; // bytes that the smallest next record would add
+    std::int64_t m_inPiece = 0;
+    std::int64_t m_pieces = 0;
+    std::int64_t m_records = 0;
+    std::int64_t m_cutAt = 0;      // where the open piece ends without the open record
+    std::int64_t m_recordFrom = 0; // where the open record's text begins in its piece
+};
+
+} // namespace bw
