@@ -29,6 +29,7 @@ public:
         try {
             m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
+            m_scanner.setEncoding(m_text.encoding());
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             m_sink.emplace(m_pieces, m_wide);
