@@ -4,6 +4,7 @@
 #include "core/Problem.h"
 #include "engine/input/Buffers.h"
 #include "engine/input/TemporaryFile.h"
+#include "engine/input/TextKind.h"
 
 #include <algorithm>
 #include <array>
@@ -20,11 +21,6 @@ namespace {
 // characters are none.
 class BreakFinder final {
 public:
-    explicit BreakFinder(std::optional<TextKind> kind) {
-        if (kind)
-            setKind(*kind, 0);
-    }
-
     // True once the break is found.
     bool feed(const char* bytes, std::int64_t size) {
         while (!m_known && size > 0) {
@@ -144,7 +140,7 @@ LookAheadSource::~LookAheadSource() {
 }
 
 bool LookAheadSource::firstBreakIsCrLf() {
-    BreakFinder finder(m_source.markRead());
+    BreakFinder finder;
     PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
     for (;;) {
         const std::int64_t got = take(buffer.get(), kStep);

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <cstdint>
-#include <optional>
 
 namespace bw {
 
@@ -27,7 +26,6 @@ public:
 
     std::int64_t read(char* buffer, std::int64_t size) override;
     std::int64_t sizeHint() const override { return m_source.sizeHint(); }
-    std::optional<TextKind> markRead() const override { return m_source.markRead(); }
 
 #ifdef BRINDLEWICK_READ_CHUNK
     static constexpr std::int64_t kStep = BRINDLEWICK_READ_CHUNK;
