@@ -100,6 +100,7 @@ if wanted U; then
     generate "$n" "$work/utf8.json"
     { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$work/utf8.json"; } >"$work/people.json"
     rm -f "$work/utf8.json"
+    awk -v b="$(stat -c %s "$work/people.json")" 'BEGIN { printf "  as UTF-16: %.1f MiB\n", b / 1048576 }'
     # No target: both decode the same bytes, and the cutters write UTF-16 pieces as well.
     duel "brindlewick-split --every 1000" "iconv -f UTF-16 -t UTF-8" \
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
