@@ -12,7 +12,7 @@ namespace bw {
 // end of a chunk is held until the next completes it, so what comes out never depends on how
 // the input was read. One decoding core with two outputs: UTF-16 for the tag cutter, which
 // keeps whatever units the input holds, and UTF-8 for the record cutter, which must refuse
-// what is no character.
+// what is no character. The mark is TextInput's: a U+FEFF here is text like any other.
 class TextDecoder final {
 public:
     // What stopped the UTF-8 output.

@@ -88,7 +88,7 @@ qint64 UnicodeLineReader::bytesConsumed() const {
 }
 
 qsizetype UnicodeLineReader::fill(char16_t* dst, qsizetype room) {
-    // No more bytes than the room takes once decoded.
+    // No more bytes than the room takes once decoded (see TextDecoder::utf16Room).
     const std::int64_t want = std::min<std::int64_t>(kChunk, (room - 4) * 2);
     while (!m_atEnd) {
         const std::int64_t got = m_input.read(m_raw.get(), want);
