@@ -94,6 +94,11 @@ private Q_SLOTS:
             "a\0\xE9\0\x3D\xD8\x00\xDE\xAC\x20\n\0"_ba);
         row("UTF-16BE text with a pair", TextEncoding::Utf16BE,
             "\0a\0\xE9\xD8\x3D\xDE\x00\x20\xAC\0\n"_ba);
+        // Runs long enough to pass as whole words, with surrogates among and after them.
+        row("UTF-16LE long runs", TextEncoding::Utf16LE,
+            "a\0b\0c\0d\0e\0f\0g\0h\0\x3D\xD8\x00\xDEi\0j\0k\0l\0\x00\xDCm\0"_ba);
+        row("UTF-16BE long runs", TextEncoding::Utf16BE,
+            "\0a\0b\0c\0d\xFF\x11\0f\0g\0h\xD8\x3D\xDE\x00\0i\0j\0k\0l\xD8\x00"_ba);
         row("UTF-16LE lone surrogates", TextEncoding::Utf16LE,
             "\x00\xDC"
             "a\0"
@@ -137,6 +142,11 @@ private Q_SLOTS:
         QTest::newRow("UTF-16LE text with a pair")
             << TextEncoding::Utf16LE << "a\0\xE9\0\x3D\xD8\x00\xDE\xAC\x20"_ba
             << "a\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC"_ba << Fault::None << 0u;
+        QTest::newRow("UTF-16BE long run, then a lone high surrogate")
+            << TextEncoding::Utf16BE << "\0a\0b\0c\0d\xFF\x11\0f\0g\0h\xD8\x3D\0i\0j\0k"_ba
+            << "abcd\xEF\xBC\x91"
+               "fgh"_ba
+            << Fault::NoCharacter << 0xD83Du;
         QTest::newRow("UTF-16BE text") << TextEncoding::Utf16BE << "\0a\xFF\x11"_ba
                                        << "a\xEF\xBC\x91"_ba << Fault::None << 0u;
         QTest::newRow("UTF-16LE low surrogate alone") << TextEncoding::Utf16LE

@@ -1,6 +1,8 @@
 #include "engine/input/TextDecoder.h"
 
 #include <QChar>
+#include <QSysInfo>
+#include <cstdint>
 #include <cstring>
 
 namespace bw {
@@ -17,6 +19,27 @@ template <bool BigEndian> char32_t unit32(const unsigned char* at) {
                : (char32_t(at[3]) << 24) | (char32_t(at[2]) << 16) | (char32_t(at[1]) << 8) | at[0];
 }
 
+// The end of the UTF-16 units from in on that are no surrogates, found four at a time (a lane
+// of a word is a surrogate when its top five bits are 11011); stops short of a word that holds
+// one, or of the last bytes, which the caller looks at one character at a time.
+template <bool BigEndian>
+const unsigned char* plainUnitsEnd(const unsigned char* in, const unsigned char* end) {
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return in; // the lanes below are laid out for a little-endian machine
+    constexpr std::uint64_t top = BigEndian ? 0x00F800F800F800F8u : 0xF800F800F800F800u;
+    constexpr std::uint64_t surrogate = BigEndian ? 0x00D800D800D800D8u : 0xD800D800D800D800u;
+    constexpr std::uint64_t lows = 0x0001000100010001u;
+    constexpr std::uint64_t highs = 0x8000800080008000u;
+    for (; end - in >= 8; in += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        const std::uint64_t zeroWhereSurrogate = (word & top) ^ surrogate;
+        if ((zeroWhereSurrogate - lows) & ~zeroWhereSurrogate & highs)
+            break;
+    }
+    return in;
+}
+
 // The characters of [in, end), each given to out.put(code) (a lone surrogate or a UTF-32 code
 // beyond U+10FFFF too) until it answers false. Returns where it stopped: before the character
 // refused, or before one that end cuts off (a high surrogate waits for the unit after it).
@@ -28,6 +51,12 @@ const unsigned char* decodeIn(const unsigned char* in, const unsigned char* end,
         return in;
     }
     while (end - in >= 2) {
+        // Most text has no surrogate for long stretches: those go as one run.
+        if (const unsigned char* plain = plainUnitsEnd<BigEndian>(in, end); plain > in) {
+            out.template putUnits<BigEndian>(in, plain);
+            in = plain;
+            continue;
+        }
         const char16_t first = unit16<BigEndian>(in);
         char32_t code = first;
         int length = 2;
@@ -50,6 +79,16 @@ const unsigned char* decodeIn(const unsigned char* in, const unsigned char* end,
 struct Utf16Out {
     static constexpr bool refused = false;
     char16_t* at;
+    // UTF-16 units that are no surrogates, [from, to).
+    template <bool BigEndian> void putUnits(const unsigned char* from, const unsigned char* to) {
+        if (!BigEndian && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(at, from, std::size_t(to - from));
+            at += (to - from) / 2;
+            return;
+        }
+        for (; from < to; from += 2)
+            *at++ = unit16<BigEndian>(from);
+    }
     bool put(char32_t code) {
         if (QChar::requiresSurrogates(code)) {
             *at++ = QChar::highSurrogate(code);
@@ -65,6 +104,10 @@ struct Utf8Out {
     char* at;
     bool refused = false;
     char32_t code = 0;
+    template <bool BigEndian> void putUnits(const unsigned char* from, const unsigned char* to) {
+        for (; from < to; from += 2)
+            put(unit16<BigEndian>(from));
+    }
     bool put(char32_t c) {
         if (c > 0x10FFFF || QChar::isSurrogate(c)) {
             refused = true;
