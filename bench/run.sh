@@ -12,7 +12,7 @@
 #   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
 #   BENCH_WINDOW=0     leave out the window's batch (bench/window.sh), which builds its driver
 #   BENCH_CASES        only these cases, e.g. "R3" or "R0 M": R0 (with R1), R2, R3 (with the
-#                      window's batch), M, records; all when unset
+#                      window's batch), U, M, records; all when unset
 #
 # Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
 # started after sync so that no tool pays for the disk writes of the one before.
@@ -91,6 +91,30 @@ if wanted R3; then
         BRINDLEWICK_SPLIT="$tool" BENCH_SCALE="$scale" "$root/bench/window.sh" ||
             failures=$((failures + 1))
     fi
+fi
+
+if wanted U; then
+    n="$(records 1000000)"
+    echo
+    echo "U. $n records in UTF-16LE (its mark first), by tags and by records, against iconv"
+    generate "$n" "$work/utf8.json"
+    { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$work/utf8.json"; } >"$work/people.json"
+    rm -f "$work/utf8.json"
+    awk -v b="$(stat -c %s "$work/people.json")" 'BEGIN { printf "  as UTF-16: %.1f MiB\n", b / 1048576 }'
+    # No target: both decode the same bytes, and the cutters write UTF-16 pieces as well.
+    duel "brindlewick-split --every 1000" "iconv -f UTF-16 -t UTF-8" \
+        -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
+        -- sh -c 'iconv -f UTF-16 -t UTF-8 "$1" >copy' sh "$work/people.json"
+    expect_pieces $(((n + 999) / 1000))
+    awk -v a="$ours" -v b="$theirs" \
+        'BEGIN { printf "  U tags: ours / iconv = %.2f  (no target)\n", a / b }'
+    duel "brindlewick-split --records 1000" "iconv -f UTF-16 -t UTF-8" \
+        -- "$tool" --quiet --records 1000 --out . "$work/people.json" \
+        -- sh -c 'iconv -f UTF-16 -t UTF-8 "$1" >copy' sh "$work/people.json"
+    expect_pieces $(((n + 999) / 1000))
+    awk -v a="$ours" -v b="$theirs" \
+        'BEGIN { printf "  U records: ours / iconv = %.2f  (no target)\n", a / b }'
+    rm -f "$work/people.json"
 fi
 
 if wanted M; then

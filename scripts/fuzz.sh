@@ -36,6 +36,11 @@ printf '\001\001[\n  {\n    "firstName": "Ann",\n    "age": 4\n  },\n  {\n    "F
 printf '\002\000[\r\n"a": 1,\r\n"b": 2,\r\n"A": 3\r\n]\r\n' >"$corpus/seed-crlf"
 printf '\000\002\357\273\277[\n"s": 1,\n"\305\277": 2\n]' >"$corpus/seed-utf8-mark"
 printf '\000\000\377\376[\000\n\000"\000a\000"\000:\000\n\000' >"$corpus/seed-utf16"
+# The decoder's seeds: UTF-16BE with a lone surrogate and a pair cut by the end, UTF-32LE with
+# a code beyond U+10FFFF and a surrogate code.
+printf '\001\000\376\377\000[\000\n\330\000\000"\000a\000"\000:\000\n\330\075' >"$corpus/seed-utf16be"
+printf '\000\001\377\376\000\000[\000\000\000\000\000\021\000\000\330\000\000\n\000\000\000A' \
+    >"$corpus/seed-utf32"
 
 # The record cutter's seeds: the first byte picks the records a piece, the read size and the
 # JSON Lines name and --path /x around the input, the second the byte limit and the pieces'

@@ -1,5 +1,7 @@
 #include "core/PathFunctions.h"
 
+#include "core/Utf8.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringView>
@@ -47,34 +49,6 @@ QString collapseSeparators(QStringView text, QChar sep, bool pairsOnly) {
     return out;
 }
 
-// The length of the valid UTF-8 sequence at the start of [at, end), or 0.
-qsizetype validUtf8Length(const unsigned char* at, const unsigned char* end) {
-    const unsigned char b = *at;
-    if (b < 0x80)
-        return 1;
-    qsizetype length = 0;
-    char32_t least = 0;
-    char32_t code = 0;
-    if ((b & 0xE0) == 0xC0) {
-        length = 2, least = 0x80, code = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        length = 3, least = 0x800, code = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        length = 4, least = 0x10000, code = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - at < length)
-        return 0;
-    for (qsizetype i = 1; i < length; ++i) {
-        if ((at[i] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (at[i] & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < least || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
 bool isEscapedByte(char16_t unit) {
     return unit >= 0xDC80 && unit <= 0xDCFF;
 }
@@ -95,19 +69,17 @@ QString CleanPath(const QString& p, QChar sep) {
 QString PathFromBytes(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = at + bytes.size();
-    while (at < end) {
-        const qsizetype length = validUtf8Length(at, end);
-        if (length == 0) {
-            text.append(QChar(char16_t(0xDC00 + *at)));
-            ++at;
-            continue;
-        }
-        text.append(QString::fromUtf8(reinterpret_cast<const char*>(at), length));
-        at += length;
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    for (;;) {
+        // A sequence cut off by the end is no character either: its bytes are escaped.
+        const char* valid = ValidUtf8Prefix(at, end).end;
+        text.append(QString::fromUtf8(at, valid - at));
+        if (valid == end)
+            return text;
+        text.append(QChar(char16_t(0xDC00 + static_cast<unsigned char>(*valid))));
+        at = valid + 1;
     }
-    return text;
 }
 
 QByteArray PathBytes(const QString& path) {

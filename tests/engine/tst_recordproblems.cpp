@@ -9,6 +9,16 @@ using namespace Qt::Literals::StringLiterals;
 using namespace bw::test;
 using bw::RecordOutcome;
 
+namespace {
+
+// text as a file in encoding holds it, its mark first.
+QByteArray marked(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+
+} // namespace
+
 class TestRecordProblems final : public QObject {
     Q_OBJECT
 
@@ -82,6 +92,29 @@ private Q_SLOTS:
             << u"invalid literal 'x' (true, false or null expected)"_s << 1;
         QTest::newRow("stray byte outside strings")
             << "[1,\x01]"_ba << 1LL << 4LL << u"expected a value, found byte 0x01"_s << 1;
+        // A character of a UTF-16 or UTF-32 file is named by its code and the file's bytes for
+        // it; UTF-8 and unmarked text name the byte, which is what the file holds.
+        QTest::newRow("character of UTF-16LE where a value belongs")
+            << marked(u"[1,\uFF11]"_s, QStringConverter::Utf16LE) << 1LL << 4LL
+            << u"expected a value, found U+FF11 (bytes 11 FF)"_s << 1;
+        QTest::newRow("same character behind the UTF-8 mark")
+            << mark + "[1,\xEF\xBC\x91]" << 1LL << 4LL << u"expected a value, found byte 0xEF"_s
+            << 1;
+        QTest::newRow("raw tab in a UTF-16BE string")
+            << marked(u"[\"a\tb\"]"_s, QStringConverter::Utf16BE) << 1LL << 4LL
+            << u"control character U+0009 (bytes 00 09) in a string"_s << 0;
+        QTest::newRow("stray control character in UTF-32LE")
+            << marked(u"[1,\x01]"_s, QStringConverter::Utf32LE) << 1LL << 4LL
+            << u"expected a value, found U+0001 (bytes 01 00 00 00)"_s << 1;
+        QTest::newRow("surrogate pair of UTF-16LE after the array")
+            << marked(u"[1] \U0001F600"_s, QStringConverter::Utf16LE) << 1LL << 5LL
+            << u"trailing garbage after the array: U+1F600 (bytes 3D D8 00 DE)"_s << 1;
+        QTest::newRow("character of UTF-32BE after the array")
+            << marked(u"[1] \U0001F600"_s, QStringConverter::Utf32BE) << 1LL << 5LL
+            << u"trailing garbage after the array: U+1F600 (bytes 00 01 F6 00)"_s << 1;
+        QTest::newRow("letter of UTF-16BE in a \\u escape")
+            << marked(u"[\"\\u12\u00E9\"]"_s, QStringConverter::Utf16BE) << 1LL << 7LL
+            << u"invalid \\u escape in a string: U+00E9 (bytes 00 E9) is no hex digit"_s << 0;
     }
 
     void malformed() {

@@ -1,8 +1,10 @@
 // Random inputs through the reader and the cutter. The first byte picks x, the second the tag;
 // the rest is the input file. Inputs without a mark or with the UTF-8 mark must give exactly
 // the pieces of the plain reference cut; UTF-16 and UTF-32 inputs must at least give whole
-// pieces, as many as the outcome counts.
+// pieces, as many as the outcome counts, and their text, decoded in reads of every size from 1
+// to 8 bytes, must be what QStringDecoder makes of it.
 #include "ReferenceCut.h"
+#include "engine/input/TextDecoder.h"
 #include "engine/input/TextKind.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/tags/TagSplitter.h"
@@ -10,7 +12,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,43 @@ QByteArray readAll(const QString& path) {
 [[noreturn]] void mismatch(const char* what, qsizetype piece) {
     std::fprintf(stderr, "fuzz_cut: %s (piece %lld)\n", what, static_cast<long long>(piece));
     std::abort();
+}
+
+// The engine's decoder against Qt's, on the text after the mark: UTF-16 the same, and UTF-8
+// the same wherever the decoder finds no fault.
+void checkDecoder(const bw::TextKind& kind, QByteArrayView text, qsizetype step) {
+    const auto qtEncoding = [](bw::TextEncoding encoding) {
+        switch (encoding) {
+        case bw::TextEncoding::Utf16BE:
+            return QStringConverter::Utf16BE;
+        case bw::TextEncoding::Utf32LE:
+            return QStringConverter::Utf32LE;
+        case bw::TextEncoding::Utf32BE:
+            return QStringConverter::Utf32BE;
+        default:
+            return QStringConverter::Utf16LE;
+        }
+    };
+    QStringDecoder qt(qtEncoding(kind.encoding), QStringConverter::Flag::ConvertInitialBom);
+    const QString expected = qt.decode(text);
+    bw::TextDecoder wide(kind.encoding);
+    bw::TextDecoder narrow(kind.encoding);
+    std::vector<char16_t> units(std::size_t(bw::TextDecoder::utf16Room(text.size()) + step));
+    QByteArray utf8(qsizetype(bw::TextDecoder::utf8Room(text.size()) + 4 * step), '\0');
+    char16_t* unit = units.data();
+    char* byte = utf8.data();
+    for (qsizetype at = 0; at < text.size(); at += step) {
+        const QByteArrayView part = text.sliced(at, std::min(step, text.size() - at));
+        unit = wide.toUtf16(part.data(), part.size(), unit);
+        byte = narrow.toUtf8(part.data(), part.size(), byte);
+    }
+    unit = wide.finishUtf16(unit);
+    narrow.finishUtf8();
+    if (QStringView(units.data(), unit - units.data()) != expected)
+        mismatch("the decoder's UTF-16 differs from QStringDecoder's", 0);
+    if (narrow.fault() == bw::TextDecoder::Fault::None &&
+        QByteArrayView(utf8.data(), byte - utf8.data()) != expected.toUtf8())
+        mismatch("the decoder's UTF-8 differs from QStringDecoder's", 0);
 }
 
 } // namespace
@@ -92,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!controls.failures.empty())
         mismatch("a readable input was reported as failed", 0);
     if (kind.isUnicodeText()) {
+        for (qsizetype step = 1; step <= 8; ++step)
+            checkDecoder(kind, QByteArrayView(bytes).sliced(kind.markLength()), step);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (!pieces[i].startsWith("\xFF\xFE[\0\r\0\n\0{\0\r\0\n\0"_ba) ||
                 !pieces[i].endsWith("}\0\r\0\n\0]\0"_ba))

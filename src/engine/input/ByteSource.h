@@ -1,10 +1,8 @@
 #pragma once
 
 #include "engine/input/InputFile.h"
-#include "engine/input/TextKind.h"
 
 #include <cstdint>
-#include <optional>
 
 // A stream of input bytes: the engine's input files, or anything that stands in for them.
 namespace bw {
@@ -16,9 +14,6 @@ public:
     virtual std::int64_t read(char* buffer, std::int64_t size) = 0;
     // The whole input's size when known (a regular file), else 0; for progress only.
     virtual std::int64_t sizeHint() const { return 0; }
-    // The text's kind when the source has taken the byte-order mark off itself; nothing when
-    // its bytes start with the mark, if there is one.
-    virtual std::optional<TextKind> markRead() const { return std::nullopt; }
     // Copies up to size bytes that lie `ahead` bytes past those read() has given, without
     // taking them; 0 at the end, -1 when the source cannot look ahead (a pipe).
     virtual std::int64_t peek(std::int64_t /*ahead*/, char* /*buffer*/, std::int64_t /*size*/) {
@@ -28,7 +23,7 @@ public:
     virtual std::int64_t waits() const { return 0; }
 };
 
-// An input file read once as a stream (see InputFile): its mark is already read.
+// An input file read once as a stream (see InputFile).
 class InputSource final : public ByteSource {
 public:
     explicit InputSource(InputFile& file)
@@ -37,7 +32,6 @@ public:
         return m_file.read(buffer, qsizetype(size));
     }
     std::int64_t sizeHint() const override { return m_file.size(); }
-    std::optional<TextKind> markRead() const override { return m_file.kind(); }
     std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
         return m_file.peek(ahead, buffer, qsizetype(size));
     }

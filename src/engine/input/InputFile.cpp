@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -86,25 +85,9 @@ void InputFile::begin() {
     const off_t at = m_owned || !m_regular ? 0 : ::lseek(m_fd, 0, SEEK_CUR);
     m_start = std::max<qint64>(0, at);
     m_size = m_regular ? qint64(info.st_size) - m_start : 0;
-    // A pipe may hand over fewer bytes than asked for: read until the mark is known.
-    constexpr int kLongestMark = 4;
-    while (m_headEnd < kLongestMark) {
-        const qsizetype got = readSome(m_head.data() + m_headEnd, kHeadSize - m_headEnd);
-        if (got == 0)
-            break;
-        m_headEnd += int(got);
-    }
-    m_kind = ClassifyByMark(QByteArrayView(m_head.data(), std::min(m_headEnd, kLongestMark)));
-    m_headNext = m_kind.markLength();
 }
 
 qsizetype InputFile::read(char* dst, qsizetype room) {
-    if (m_headNext < m_headEnd) {
-        const qsizetype n = std::min<qsizetype>(room, m_headEnd - m_headNext);
-        std::memcpy(dst, m_head.data() + m_headNext, std::size_t(n));
-        m_headNext += int(n);
-        return n;
-    }
     const qsizetype got = readSome(dst, room);
     if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size))) {
         Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
@@ -118,15 +101,8 @@ qsizetype InputFile::read(char* dst, qsizetype room) {
 qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
     if (!m_regular)
         return -1;
-    const qint64 inHead = m_headEnd - m_headNext;
-    if (ahead < inHead) {
-        const qsizetype n = qsizetype(std::min<qint64>(room, inHead - ahead));
-        std::memcpy(dst, m_head.data() + m_headNext + ahead, std::size_t(n));
-        return n;
-    }
     for (;;) {
-        const ssize_t got =
-            ::pread(m_fd, dst, std::size_t(room), off_t(m_start + m_read + ahead - inHead));
+        const ssize_t got = ::pread(m_fd, dst, std::size_t(room), off_t(m_start + m_read + ahead));
         if (got >= 0)
             return qsizetype(got);
         if (errno != EINTR)
@@ -185,6 +161,20 @@ void InputFile::askToStop() const {
 
 void InputFile::failWith(Problem::Stage stage, int error) const {
     throw ProblemError(Problem{.stage = stage, .error = error, .inputPath = m_path});
+}
+
+OpenedInput OpenInput(const QString& path, int descriptor, StopCheck stop) {
+    OpenedInput opened;
+    try {
+        opened.file = descriptor >= 0
+                          ? std::make_unique<InputFile>(descriptor, path, std::move(stop))
+                          : std::make_unique<InputFile>(path, std::move(stop));
+    } catch (const InputStopped&) {
+        opened.stopped = true;
+    } catch (const ProblemError& failure) {
+        opened.problem = failure.problem();
+    }
+    return opened;
 }
 
 } // namespace bw

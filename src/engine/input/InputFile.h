@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/Problem.h"
-#include "engine/input/TextKind.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace bw {
 
@@ -20,8 +20,8 @@ using StopCheck = std::function<bool()>;
 struct InputStopped {};
 
 // One input, opened once and read once from its start to its end, so pipes, FIFOs and
-// devices read as well as files: the byte-order mark is told from the first bytes read, which
-// then reach the reader like the rest. Throws ProblemError.
+// devices read as well as files. Its bytes are handed on as they are: the byte-order mark is
+// the text's business (see TextInput). Throws ProblemError.
 class InputFile final {
 public:
     explicit InputFile(const QString& path, StopCheck stop = {});
@@ -32,18 +32,17 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    const TextKind& kind() const { return m_kind; }
     // The size of a regular file when it was opened; 0 for anything else.
     qint64 size() const { return m_size; }
-    // Bytes read so far, the mark included.
-    qint64 bytesRead() const { return m_read - (m_headEnd - m_headNext); }
+    // Bytes read so far.
+    qint64 bytesRead() const { return m_read; }
     const QString& path() const { return m_path; }
     // How many reads had to wait for their bytes, or came after a stop was asked for: each
     // makes the reader give the controls a turn at the next line or record instead of after
     // megabytes, so a stream that trickles in stops within a line.
     qint64 waits() const { return m_waits; }
 
-    // Reads up to room bytes after the mark; 0 at the end. A regular file that ends before or
+    // Reads up to room bytes; 0 at the end. A regular file that ends before or
     // after the size it had when it was opened has changed while it was read: that throws.
     qsizetype read(char* dst, qsizetype room);
     // Copies up to room bytes that lie `ahead` bytes past those read() has given, leaving them
@@ -69,12 +68,16 @@ private:
     qint64 m_read = 0; // bytes taken from the system
     qint64 m_waits = 0;
     bool m_stopNoted = false;
-    TextKind m_kind;
-    // The first read: it tells the mark, and a small file comes whole in it.
-    static constexpr int kHeadSize = 64 * 1024;
-    std::array<char, kHeadSize> m_head;
-    int m_headNext = 0; // the first byte of it not yet handed on
-    int m_headEnd = 0;
 };
+
+// An input opened for a run, or what kept it from opening.
+struct OpenedInput {
+    std::unique_ptr<InputFile> file; // null when it did not open
+    bool stopped = false;            // stop asked to end a wait of the open
+    std::optional<Problem> problem;  // why it did not open
+};
+
+// Opens the input at path, or takes descriptor when it is one (>= 0; see InputFile).
+OpenedInput OpenInput(const QString& path, int descriptor, StopCheck stop);
 
 } // namespace bw

@@ -9,11 +9,6 @@ TextInput::TextInput(ByteSource& source)
     : m_source(source) {}
 
 void TextInput::start() {
-    if (const std::optional<TextKind> known = m_source.markRead()) {
-        m_kind = *known;
-        m_read = m_kind.markLength();
-        return;
-    }
     // A pipe may hand over fewer bytes than asked for: read until the mark is known.
     while (m_headEnd < int(m_head.size())) {
         const std::int64_t got =

@@ -11,9 +11,8 @@ namespace bw {
 // Inside a long piece or record the controls get a turn after about this much input.
 inline constexpr std::int64_t kYieldEvery = std::int64_t(4) << 20;
 
-// An input's text as both ways of cutting read it: the byte-order mark found once (taken from
-// the source when it read it already, else from the stream's first bytes) and left out of the
-// bytes read() gives. Throws what the source throws.
+// An input's text as both ways of cutting read it: the byte-order mark found once, in the
+// stream's first bytes, and left out of the bytes read() gives. Throws what the source throws.
 class TextInput final {
 public:
     explicit TextInput(ByteSource& source);

@@ -1,7 +1,9 @@
 #include "engine/input/TextKind.h"
 
 #include "core/ErrorReport.h"
+#include "engine/input/ByteSource.h"
 #include "engine/input/InputFile.h"
+#include "engine/input/TextInput.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +48,11 @@ TextKind ClassifyByMark(QByteArrayView head) {
 }
 
 TextKind DetectUnicode(const QString& path) {
-    return InputFile(path).kind();
+    InputFile file(path);
+    InputSource source(file);
+    TextInput text(source);
+    text.start();
+    return text.kind();
 }
 
 } // namespace bw

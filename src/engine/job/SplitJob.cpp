@@ -101,20 +101,15 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
         m_controls.failed(input, problem);
         return result;
     };
-    std::optional<InputFile> file;
-    const StopCheck stop = [this] { return m_controls.stopWhileWaiting(); };
-    try {
-        if (input.descriptor >= 0)
-            file.emplace(input.descriptor, input.path, stop);
-        else
-            file.emplace(input.path, stop);
-    } catch (const InputStopped&) {
+    const OpenedInput file =
+        OpenInput(input.path, input.descriptor, [this] { return m_controls.stopWhileWaiting(); });
+    if (file.stopped) {
         result.stopped = true;
         return result;
-    } catch (const ProblemError& failure) {
-        return fail(failure.problem());
     }
-    InputSource source(*file);
+    if (file.problem)
+        return fail(*file.problem);
+    InputSource source(*file.file);
     // Piece number 0 is never written: its path stands for the whole series, which differs from
     // another input's of the same base when their extensions differ (data.json, data.jsonl).
     const QString extension = ChosenExtension(input.name, m_way.records.format);

@@ -4,6 +4,7 @@
 #include "core/Problem.h"
 #include "engine/input/Buffers.h"
 #include "engine/input/TemporaryFile.h"
+#include "engine/input/TextKind.h"
 
 #include <algorithm>
 #include <array>
@@ -18,11 +19,6 @@ namespace bw {
 // characters are none.
 class BreakFinder final {
 public:
-    explicit BreakFinder(std::optional<TextKind> kind) {
-        if (kind)
-            setKind(*kind, 0);
-    }
-
     // True once the break is found.
     bool feed(const char* bytes, std::int64_t size) {
         while (!m_known && size > 0) {
@@ -154,7 +150,7 @@ bool LookAheadSource::firstBreakIsCrLf() {
 // The next bytes ahead, looked for the first line break on the way.
 std::int64_t LookAheadSource::look(char* buffer, std::int64_t size) {
     if (!m_finder)
-        m_finder = std::make_unique<BreakFinder>(m_source.markRead());
+        m_finder = std::make_unique<BreakFinder>();
     const std::int64_t got = m_seenEnd ? 0 : take(buffer, std::min(size, kStep));
     m_seenEnd = got == 0;
     m_ahead += got;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace bw {
 
@@ -38,7 +37,6 @@ public:
 
     std::int64_t read(char* buffer, std::int64_t size) override;
     std::int64_t sizeHint() const override { return m_source.sizeHint(); }
-    std::optional<TextKind> markRead() const override { return m_source.markRead(); }
 
 #ifdef BRINDLEWICK_READ_CHUNK
     static constexpr std::int64_t kStep = BRINDLEWICK_READ_CHUNK;
@@ -57,7 +55,6 @@ private:
             return m_owner.look(buffer, size);
         }
         std::int64_t sizeHint() const override { return m_owner.sizeHint(); }
-        std::optional<TextKind> markRead() const override { return m_owner.markRead(); }
         std::int64_t waits() const override { return m_owner.m_source.waits(); }
 
     private:

@@ -2,8 +2,12 @@
 // longer than most files here, but split it and every part would need the others' state.
 #include "engine/records/RecordScanner.h"
 
+#include "core/Utf8.h"
 #include "engine/input/Ascii.h"
+#include "engine/input/TextDecoder.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 namespace bw {
@@ -653,8 +657,20 @@ QString RecordScanner::describeByte(const char* at) const {
     const auto c = static_cast<unsigned char>(*at);
     if (c > 0x20 && c < 0x7F)
         return QStringLiteral("'%1'").arg(QLatin1Char(char(c)));
-    return QStringLiteral("byte 0x") +
-           QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    const auto hex = [](uint value, int digits) {
+        return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    };
+    if (m_encoding == TextEncoding::Plain || m_encoding == TextEncoding::Utf8)
+        return QStringLiteral("byte 0x") + hex(c, 2);
+    // Decoded text reaches the scanner as UTF-8 (whole characters), which the file does not
+    // hold: the character is named by its code and the file's bytes for it.
+    const auto* byte = reinterpret_cast<const unsigned char*>(at);
+    const int length = Utf8SequenceLength(byte, reinterpret_cast<const unsigned char*>(m_chunkEnd));
+    const char32_t code = QString::fromUtf8(at, std::max(length, 1)).toUcs4().value(0);
+    QStringList bytes;
+    for (const char b : EncodedCharacter(code, m_encoding))
+        bytes << hex(static_cast<unsigned char>(b), 2);
+    return QStringLiteral("U+%1 (bytes %2)").arg(hex(code, 4), bytes.join(QLatin1Char(' ')));
 }
 
 void RecordScanner::startToken(const char* p) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/input/TextKind.h"
+
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -46,6 +48,8 @@ public:
     // The end of the text: throws JsonProblem when it is incomplete or of the wrong shape.
     void finish();
 
+    // The input's encoding, for naming a character as the file holds it; Plain when unset.
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
     Shape shape() const { return m_shape; }
     // Whether a record has begun and not yet ended.
     bool inRecord() const { return m_inRecord; }
@@ -104,6 +108,7 @@ private:
 
     RecordEvents& m_events;
     bool m_linesByName;
+    TextEncoding m_encoding = TextEncoding::Plain;
     Shape m_shape = Shape::Unknown;
     Mode m_mode = Mode::Structure;
     Expect m_expect = Expect::TopValue;

@@ -46,6 +46,7 @@ public:
                 readEnvelope();
             m_crLf = m_ahead.firstBreakIsCrLf();
             m_text.start();
+            m_scanner.setEncoding(m_text.encoding());
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             if (m_envelope)

@@ -12,19 +12,6 @@ namespace bw {
 
 namespace {
 
-QStringConverter::Encoding converterFor(TextEncoding encoding) {
-    switch (encoding) {
-    case TextEncoding::Utf16BE:
-        return QStringConverter::Utf16BE;
-    case TextEncoding::Utf32LE:
-        return QStringConverter::Utf32LE;
-    case TextEncoding::Utf32BE:
-        return QStringConverter::Utf32BE;
-    default:
-        return QStringConverter::Utf16LE;
-    }
-}
-
 // error is taken before anything else runs: looking up the temporary folder's name may
 // change errno, which then told a wrong reason.
 [[noreturn]] void failSpill(int error) {
@@ -88,8 +75,8 @@ void ByteLineReader::start() {
 
 UnicodeLineReader::UnicodeLineReader(TextInput& input)
     : m_input(input)
-    // The mark is skipped here, so a second U+FEFF is text and must be kept.
-    , m_decoder(converterFor(input.kind().encoding), QStringConverter::Flag::ConvertInitialBom)
+    , m_decoder(input.kind().encoding)
+    , m_raw(TakeBuffer(std::size_t(kChunk)))
     , m_unitBytes(input.kind().encoding == TextEncoding::Utf32LE ||
                           input.kind().encoding == TextEncoding::Utf32BE
                       ? 4
@@ -101,18 +88,19 @@ qint64 UnicodeLineReader::bytesConsumed() const {
 }
 
 qsizetype UnicodeLineReader::fill(char16_t* dst, qsizetype room) {
-    qsizetype want = std::min<qsizetype>(kChunk, room * 2);
-    while (want > 16 && m_decoder.requiredSpace(want) > room)
-        want /= 2;
-    QByteArray raw(want, Qt::Uninitialized);
-    const qsizetype got = m_input.read(raw.data(), want);
-    if (got == 0)
-        return 0;
-    QChar* out = reinterpret_cast<QChar*>(dst);
-    const QChar* end = m_decoder.appendToBuffer(out, QByteArrayView(raw.constData(), got));
-    const qsizetype produced = end - out;
-    // A chunk that ends inside a character decodes to nothing yet; read on.
-    return produced > 0 ? produced : fill(dst, room);
+    // No more bytes than the room takes once decoded (see TextDecoder::utf16Room).
+    const std::int64_t want = std::min<std::int64_t>(kChunk, (room - 4) * 2);
+    while (!m_atEnd) {
+        const std::int64_t got = m_input.read(m_raw.get(), want);
+        // Read no further once the input has ended: a terminal would wait for more.
+        m_atEnd = got == 0;
+        char16_t* end =
+            m_atEnd ? m_decoder.finishUtf16(dst) : m_decoder.toUtf16(m_raw.get(), got, dst);
+        // A chunk that ends inside a character decodes to nothing yet; read on.
+        if (end > dst)
+            return end - dst;
+    }
+    return 0;
 }
 
 } // namespace bw

@@ -2,12 +2,12 @@
 
 #include "engine/input/Ascii.h"
 #include "engine/input/Buffers.h"
+#include "engine/input/TextDecoder.h"
 #include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
 #include <cstring>
@@ -267,7 +267,7 @@ private:
     TextInput& m_input;
 };
 
-// Input with a UTF-16 or UTF-32 mark, decoded to UTF-16. Throws Failure.
+// Input with a UTF-16 or UTF-32 mark, decoded to UTF-16 (see TextDecoder). Throws Failure.
 class UnicodeLineReader final : public LineCursor<char16_t> {
 public:
     explicit UnicodeLineReader(TextInput& input);
@@ -281,8 +281,10 @@ protected:
 
 private:
     TextInput& m_input;
-    QStringDecoder m_decoder;
+    TextDecoder m_decoder;
+    PooledBuffer m_raw; // kChunk bytes as read
     int m_unitBytes = 2;
+    bool m_atEnd = false;
 };
 
 } // namespace bw

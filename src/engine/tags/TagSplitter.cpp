@@ -10,7 +10,6 @@
 #include "engine/tags/TagMatcher.h"
 
 #include <algorithm>
-#include <optional>
 #include <type_traits>
 
 namespace bw {
@@ -254,6 +253,8 @@ CutOutcome CutTags(ByteSource& input, PieceSink& pieces, std::int64_t x, SplitCo
     TextInput text(input);
     try {
         text.start();
+    } catch (const InputStopped&) { // while the first bytes kept it waiting
+        return CutOutcome{0, false, true};
     } catch (const ProblemError& failure) {
         return failedAt(failure.problem(), inputName, controls);
     }
@@ -269,21 +270,18 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 
 namespace {
 
-// Opens the input (open makes it), then cuts it with the reader its text needs.
-template <typename Open>
-CutOutcome cutOpened(const QString& inputPath, std::int64_t x, SplitControls& controls,
-                     RunFiles& run, Open&& open) {
+// Opens the input, then cuts it as one input of run.
+CutOutcome cutOpened(const QString& inputPath, int descriptor, std::int64_t x,
+                     SplitControls& controls, RunFiles& run) {
     if (countRefused(x, inputPath, controls))
         return CutOutcome{0, true, false};
-    std::optional<InputFile> file;
-    try {
-        open(file, [&controls] { return controls.stopWhileWaiting(); });
-    } catch (const InputStopped&) {
+    const OpenedInput input =
+        OpenInput(inputPath, descriptor, [&controls] { return controls.stopWhileWaiting(); });
+    if (input.stopped)
         return CutOutcome{0, false, true};
-    } catch (const ProblemError& failure) {
-        return failedAt(failure.problem(), inputPath, controls);
-    }
-    InputSource source(*file);
+    if (input.problem)
+        return failedAt(*input.problem, inputPath, controls);
+    InputSource source(*input.file);
     // Asked at the start of every piece, so a change of where pieces go applies from the next.
     FilePieceSink pieces(
         [&](std::int64_t n) {
@@ -298,16 +296,12 @@ CutOutcome cutOpened(const QString& inputPath, std::int64_t x, SplitControls& co
 
 CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& controls,
                    RunFiles& run) {
-    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
-        input.emplace(inputPath, std::move(stop));
-    });
+    return cutOpened(inputPath, -1, x, controls, run);
 }
 
 CutOutcome CutOpenFile(int descriptor, const QString& inputPath, std::int64_t x,
                        SplitControls& controls, RunFiles& run) {
-    return cutOpened(inputPath, x, controls, run, [&](auto& input, StopCheck stop) {
-        input.emplace(descriptor, inputPath, std::move(stop));
-    });
+    return cutOpened(inputPath, descriptor, x, controls, run);
 }
 
 } // namespace bw
