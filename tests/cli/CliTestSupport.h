@@ -75,6 +75,36 @@ inline Run runSplit(const QStringList& arguments, const QString& workingDirector
     return run;
 }
 
+// Standard input piped from input, to its end.
+inline Run runPiped(const QStringList& arguments, const QByteArray& input,
+                    const QString& workingDirectory, const Setup& setup = {}) {
+    QProcess process;
+    start(process, arguments, workingDirectory, setup);
+    process.write(input);
+    process.closeWriteChannel();
+    return finish(process);
+}
+
+// input as the file in.json in the working folder, or piped to standard input ("-").
+inline Run runOnInput(const QStringList& arguments, const QByteArray& input,
+                      const QString& workingDirectory, bool piped, const Setup& setup = {}) {
+    if (piped)
+        return runPiped(arguments + QStringList{QStringLiteral("-")}, input, workingDirectory,
+                        setup);
+    if (!writeFile(QDir(workingDirectory).filePath(QStringLiteral("in.json")), input))
+        return {};
+    return runSplit(arguments + QStringList{QStringLiteral("in.json")}, workingDirectory, setup);
+}
+
+// Runs with TMPDIR set to folder, so a test can see what is left there.
+inline Setup withTemporaryFolder(const QString& folder) {
+    return [folder](QProcess& process) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), folder);
+        process.setProcessEnvironment(environment);
+    };
+}
+
 inline QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
                                   QDir::Name);

@@ -61,21 +61,8 @@ private Q_SLOTS:
         const int perPiece = records < 10 ? 3 : 40000;
         const QStringList arguments = args({"-q", "-p", "/results", "--name", "api", "-r"})
                                       << QString::number(perPiece);
-        const Setup setup = [this](QProcess& process) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"tmp"_s));
-            process.setProcessEnvironment(environment);
-        };
-        QProcess process;
-        if (piped) {
-            start(process, arguments + QStringList{u"-"_s}, m_dir->path(), setup);
-            process.write(input);
-            process.closeWriteChannel();
-        } else {
-            QVERIFY(writeFile(m_dir->filePath(u"in.json"_s), input));
-            start(process, arguments + QStringList{u"in.json"_s}, m_dir->path(), setup);
-        }
-        const Run run = finish(process);
+        const Run run = runOnInput(arguments, input, m_dir->path(), piped,
+                                   withTemporaryFolder(m_dir->filePath(u"tmp"_s)));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QJsonObject whole = objectOf(input);

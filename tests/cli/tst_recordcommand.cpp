@@ -194,11 +194,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1); // an empty standard input holds no records
         QCOMPARE(run.err, "brindlewick-split: -: found no JSON value (empty input)\n"_ba);
 
-        QProcess process;
-        start(process, args({"-q", "-r", "2", "--name", "piped", "-"}), m_dir->path());
-        process.write(kArray);
-        process.closeWriteChannel();
-        const Run piped = finish(process);
+        const Run piped =
+            runPiped(args({"-q", "-r", "2", "--name", "piped", "-"}), kArray, m_dir->path());
         QCOMPARE(piped.exitCode, 0);
         QCOMPARE(piped.out, QByteArray());
         const QJsonArray records = arrayOf(kArray);
@@ -232,22 +229,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QList<QByteArray>, pieces);
         QVERIFY(QDir(m_dir->path()).mkdir(u"tmp"_s));
-        const Setup setup = [this](QProcess& process) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"tmp"_s));
-            process.setProcessEnvironment(environment);
-        };
         const QStringList arguments = args({"-q", "-r", "1", "--name", "p"});
-        QProcess process;
-        if (piped) {
-            start(process, arguments + QStringList{u"-"_s}, m_dir->path(), setup);
-            process.write(input);
-            process.closeWriteChannel();
-        } else {
-            QVERIFY(writeFile(m_dir->filePath(u"in.json"_s), input));
-            start(process, arguments + QStringList{u"in.json"_s}, m_dir->path(), setup);
-        }
-        const Run run = finish(process);
+        const Run run = runOnInput(arguments, input, m_dir->path(), piped,
+                                   withTemporaryFolder(m_dir->filePath(u"tmp"_s)));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         for (qsizetype i = 0; i < pieces.size(); ++i)
@@ -259,15 +243,9 @@ private Q_SLOTS:
     // Bytes read ahead that do not fit in memory and cannot be held in the temporary folder
     // stop the input before any piece of it is written.
     void noTemporaryFolder() {
-        QProcess process;
-        start(process, args({"-r", "1", "--name", "p", "-"}), m_dir->path(), [this](QProcess& p) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"missing"_s));
-            p.setProcessEnvironment(environment);
-        });
-        process.write("[\"" + QByteArray(6 << 20, 'a') + "\"]\n");
-        process.closeWriteChannel();
-        const Run run = finish(process);
+        const Run run = runPiped(args({"-r", "1", "--name", "p", "-"}),
+                                 "[\"" + QByteArray(6 << 20, 'a') + "\"]\n", m_dir->path(),
+                                 withTemporaryFolder(m_dir->filePath(u"missing"_s)));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, "brindlewick-split: -: No such file or directory: " +
                               QFile::encodeName(m_dir->filePath(u"missing"_s)) + "\n");

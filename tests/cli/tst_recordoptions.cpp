@@ -217,15 +217,8 @@ private Q_SLOTS:
             records.append(QString::fromLatin1(record.mid(1).chopped(1)));
         }
         input += "]\n";
-        QProcess process;
-        start(process, args({"-b", "6M", "--name", "p", "-"}), m_dir->path(), [this](QProcess& p) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"TMPDIR"_s, m_dir->filePath(u"tmp"_s));
-            p.setProcessEnvironment(environment);
-        });
-        process.write(input);
-        process.closeWriteChannel();
-        const Run run = finish(process);
+        const Run run = runPiped(args({"-b", "6M", "--name", "p", "-"}), input, m_dir->path(),
+                                 withTemporaryFolder(m_dir->filePath(u"tmp"_s)));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, "-: 3 pieces in ./\n"_ba);
