@@ -114,6 +114,10 @@ private Q_SLOTS:
         records->trigger();
         QVERIFY(!tags->isChecked() && records->isChecked());
         QCOMPARE(f.form().cutWay(), bw::CutWay::Records);
+        // JSON Lines files can be chosen then.
+        f.widget<QPushButton>("PushButton7")->click();
+        QVERIFY2(f.dialogs.openFilesCalls.value(0).endsWith(u"(*.json *.jsonl *.ndjson)"),
+                 qPrintable(f.dialogs.openFilesCalls.value(0)));
         tags->trigger();
         QVERIFY(tags->isChecked() && !records->isChecked());
         QCOMPARE(f.form().cutWay(), bw::CutWay::Tags);
