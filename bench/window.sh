@@ -76,7 +76,8 @@ run_case() {
         rm -f "$work/settings.conf"
         reported="$(QT_QPA_PLATFORM=offscreen "$driver" "$work/settings.conf" "$work/out/" \
             firstName "$work/list")" || { echo "the window's run failed" >&2; exit 2; }
-        elapsed="$(awk -v s="$reported" 'BEGIN { printf "%d", s * 1e9 }')"
+        # %d would stop at 2^31 ns (2.147 s) in mawk.
+        elapsed="$(awk -v s="$reported" 'BEGIN { printf "%.0f", s * 1e9 }')"
         check_pieces "the window" "$n"
         if [ -z "$best_window" ] || [ "$elapsed" -lt "$best_window" ]; then
             best_window="$elapsed"
