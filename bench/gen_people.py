@@ -3,6 +3,8 @@
 
     gen_people.py RECORDS OUTPUT [--crlf] [--bom]
     gen_people.py RECORDS FOLDER --files       one file of one record each, RECORDS files
+    gen_people.py RECORDS FOLDER --files --folders N
+                                               the same files spread over N subfolders
     gen_people.py BYTES OUTPUT --long-line     one record on one line, its city BYTES long
     gen_people.py RECORDS OUTPUT --minified    the same records as one line, no blanks
     gen_people.py RECORDS OUTPUT --jsonl       JSON Lines: one minified record a line
@@ -51,6 +53,8 @@ def main():
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF, not LF")
     parser.add_argument("--bom", action="store_true", help="start with the UTF-8 byte-order mark")
     parser.add_argument("--files", action="store_true", help="many one-record files in a folder")
+    parser.add_argument("--folders", type=int, default=0,
+                        help="with --files: spread them over this many subfolders")
     parser.add_argument("--long-line", action="store_true", help="one record on a single line")
     parser.add_argument("--minified", action="store_true", help="the array on one line")
     parser.add_argument("--jsonl", action="store_true", help="JSON Lines, a record a line")
@@ -59,7 +63,7 @@ def main():
         sys.exit("RECORDS must be 0 or more")
     eol = "\r\n" if args.crlf else "\n"
     if args.files:
-        write_files(args.records, args.output, eol)
+        write_files(args.records, args.output, eol, args.folders)
     elif args.minified or args.jsonl:
         write_compact(args.records, args.output, eol, args.jsonl)
     elif args.long_line:
@@ -68,10 +72,15 @@ def main():
         write_array(args.records, args.output, eol, args.bom)
 
 
-def write_files(count, folder, eol):
+def write_files(count, folder, eol, folders):
+    # Names are numbered across the subfolders, so their pieces can share one output folder.
     os.makedirs(folder, exist_ok=True)
+    per_folder = -(-count // folders) if folders > 0 else max(count, 1)
     for i in range(count):
-        with open(os.path.join(folder, f"person{i:06d}.json"), "w", encoding="utf-8",
+        where = folder if folders <= 0 else os.path.join(folder, f"dir{i // per_folder:03d}")
+        if i % per_folder == 0:
+            os.makedirs(where, exist_ok=True)
+        with open(os.path.join(where, f"person{i:06d}.json"), "w", encoding="utf-8",
                   newline="") as out:
             out.write("[" + eol + record(i, eol, True) + "]" + eol)
 

@@ -31,6 +31,7 @@ public:
     QStringList openFiles(const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return {}; }
     void openFolder(const QString&) override {}
+    bool recordOptions(bw::RecordOptionsForm&) override { return false; }
     void showErrorReport(const QString& message, const QString&) override {
         reports.append(message);
     }

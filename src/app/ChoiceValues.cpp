@@ -67,4 +67,33 @@ QString DefaultOutputFolder(const QString& desktopPath) {
     return desktopPath + platformSeparator();
 }
 
+CutWay CutWayFromText(const QString& text) {
+    return text.trimmed().compare(CutWayText(CutWay::Records), Qt::CaseInsensitive) == 0
+               ? CutWay::Records
+               : CutWay::Tags;
+}
+
+QString CutWayText(CutWay way) {
+    return way == CutWay::Records ? QStringLiteral("Records") : QStringLiteral("Tags");
+}
+
+PieceFormat PieceFormatFromText(const QString& text) {
+    for (const PieceFormat format : {PieceFormat::JsonLines, PieceFormat::Array})
+        if (text.trimmed().compare(PieceFormatText(format), Qt::CaseInsensitive) == 0)
+            return format;
+    return PieceFormat::AsInput;
+}
+
+QString PieceFormatText(PieceFormat format) {
+    switch (format) {
+    case PieceFormat::JsonLines:
+        return QStringLiteral("lines");
+    case PieceFormat::Array:
+        return QStringLiteral("array");
+    case PieceFormat::AsInput:
+        break;
+    }
+    return QStringLiteral("input");
+}
+
 } // namespace bw

@@ -35,4 +35,15 @@ QString DesktopFolder();
 // (empty) desktop throws Failure: there is no sensible default then.
 QString DefaultOutputFolder(const QString& desktopPath);
 
+// The way of cutting, stored as "Tags" or "Records"; any other text is the default, Tags.
+enum class CutWay { Tags, Records };
+CutWay CutWayFromText(const QString& text);
+QString CutWayText(CutWay way);
+
+// The shape of record pieces, stored as "input", "lines" or "array"; any other text is the
+// default, AsInput.
+enum class PieceFormat { AsInput, JsonLines, Array };
+PieceFormat PieceFormatFromText(const QString& text);
+QString PieceFormatText(PieceFormat format);
+
 } // namespace bw

@@ -7,6 +7,8 @@
 
 namespace bw {
 
+class RecordOptionsForm;
+
 // Every modal thing the window does goes through here, so tests substitute a recorder and
 // never block. Boxes without a title of their own carry the application title.
 class Dialogs : public ErrorReportSink {
@@ -21,6 +23,8 @@ public:
     virtual QString browseForFolder(const QString& title, const QString& startFolder) = 0;
     // Shows a folder in the desktop's file manager. Its failure is not reported.
     virtual void openFolder(const QString& path) = 0;
+    // "Record Options...": the user edits form's choices. True when they are to be kept.
+    virtual bool recordOptions(RecordOptionsForm& form) = 0;
 };
 
 } // namespace bw

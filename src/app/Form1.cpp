@@ -162,6 +162,7 @@ void Form1::restoreChoices(ReportedProcedure& procedure) {
         procedure.run(162, [&] { m_frame2->setEnabled(true); });
     else
         procedure.run(164, [&] { m_frame2->setEnabled(false); });
+    restoreCutWay(procedure);
 }
 
 void Form1::Option1_Click() {
@@ -315,9 +316,10 @@ void Form1::PushButton7_Click() {
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton7_Click "));
     QStringList chosen;
     procedure.run(112, [&] {
-        chosen =
-            m_dialogs.openFiles(QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                QStringLiteral("JSON Files (*.json)"));
+        chosen = m_dialogs.openFiles(
+            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+            m_cutWay == CutWay::Records ? QStringLiteral("JSON Files (*.json *.jsonl *.ndjson)")
+                                        : QStringLiteral("JSON Files (*.json)"));
     });
     // Cancel gives nothing; the dialog gives full paths, one or several, in its order.
     const int statement = chosen.size() == 1 ? 122 : 140;

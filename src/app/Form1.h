@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/RecordChoices.h"
 #include "app/SplitRun.h"
 #include "app/WindowScan.h"
 
@@ -55,10 +56,21 @@ public:
     // The progress caption of a run that Esc or closing the window stopped.
     static inline const QString kStoppedCaption = QStringLiteral("Stopped");
 
+    // The frequency frame's captions for a way of cutting (the tag ones are the layout's), and
+    // the description of the box holding x.
+    struct FrequencyCaptions {
+        QString every;
+        QString everyX;
+        QString xDescription;
+    };
+    static const FrequencyCaptions& frequencyCaptions(CutWay way);
+
     FileListView& fileList() const { return *m_list; }
     WindowPointer& pointer() const { return *m_pointer; }
     bool isSplitting() const { return m_run.isSplitting(); }
     const QString& programFolder() const { return m_programFolder; }
+    CutWay cutWay() const { return m_cutWay; }
+    const RecordChoices& recordChoices() const { return m_recordChoices; }
 
 public Q_SLOTS:
     void PushButton1_Click();
@@ -70,6 +82,11 @@ public Q_SLOTS:
     void PushButton9_Click();
     void PushButton10_Click();
     void ListView1_OLEDragDrop(const QStringList& paths);
+    // The Split menu's way of cutting, stored at once; refused during a split, which keeps the
+    // way it started with.
+    void setCutWay(bw::CutWay way);
+    // "Record Options...", refused during a split; the choices are stored when accepted.
+    void editRecordOptions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +103,8 @@ private:
     void ApplySkin();
     void SetApplicationTitle();
     void restoreChoices(ReportedProcedure& procedure);
+    void restoreCutWay(ReportedProcedure& procedure);
+    void applyCutWay();
 
     void Option1_Click();
     void Option2_Click();
@@ -126,6 +145,8 @@ private:
     bool m_checkingText3 = false;
     bool m_stopAsked = false;      // during the current run
     bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
+    CutWay m_cutWay = CutWay::Tags;
+    RecordChoices m_recordChoices;
 
     FileListView* m_list = nullptr;
     QPushButton* m_pushButton1 = nullptr;

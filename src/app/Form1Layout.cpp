@@ -192,11 +192,9 @@ void Form1::createControls() {
 
     m_frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("Split frequency"), 120, 4560,
                      7800, 1065);
-    m_option1 = option(m_frame3, QStringLiteral("Option1"),
-                       QStringLiteral("Split at each tag (where x is 1)"), 240, 300, 5100, 225);
-    m_option2 = option(m_frame3, QStringLiteral("Option2"),
-                       QStringLiteral("Split every 1st, 2nd, 3rd or x tags where x is:"), 240, 660,
-                       4260, 225);
+    const FrequencyCaptions& captions = frequencyCaptions(CutWay::Tags);
+    m_option1 = option(m_frame3, QStringLiteral("Option1"), captions.every, 240, 300, 5100, 225);
+    m_option2 = option(m_frame3, QStringLiteral("Option2"), captions.everyX, 240, 660, 4260, 225);
     m_text3 = placed(new QLineEdit(m_frame3), QStringLiteral("Text3"), 4560, 600, 900, 345);
     m_pushButton4 = pushButton(m_frame3, QStringLiteral("PushButton4"), QStringLiteral("?"), 6960,
                                300, 600, 345);
@@ -246,7 +244,6 @@ void Form1::describeControls() {
          "The JSON files to split, one path a row. Delete or double-click removes the selected "
          "row; drag rows to reorder them; drop files and folders here to add them."},
         {m_text2, "Tag", "The key at whose lines the files are cut, for example firstName."},
-        {m_text3, "x", "How many tags go into each piece when splitting every x-th tag."},
         {m_text1, "Output folder", "The folder the pieces are saved to."},
         {m_pushButton7, "Add JSON File(s)", "Choose JSON files to add to the list."},
         {m_pushButton8, "Add All JSON File(s) In Folder",
@@ -271,6 +268,9 @@ void Form1::describeControls() {
         entry.widget->setAccessibleName(QString::fromUtf8(entry.name));
         entry.widget->setAccessibleDescription(QString::fromUtf8(entry.description));
     }
+    // What x counts depends on the way of cutting (applyCutWay).
+    m_text3->setAccessibleName(QStringLiteral("x"));
+    m_text3->setAccessibleDescription(frequencyCaptions(CutWay::Tags).xDescription);
 }
 
 // A page cut in two along a dashed line, drawn at the hicolor sizes (data/icons).

@@ -4,6 +4,7 @@
 #include "app/HelpTexts.h"
 #include "filelist/FileListView.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
@@ -67,6 +68,29 @@ void MainWindow::createSplitMenu() {
     QAction* start = addAction(m_splitMenu, "actionStartSplitting", tr("&Start Splitting"));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(start, &QAction::triggered, m_form, &Form1::PushButton10_Click);
+    m_splitMenu->addSeparator();
+    m_ways = new QActionGroup(this);
+    const auto addWay = [&](const char* name, const QString& text, CutWay way) {
+        QAction* action = addAction(m_splitMenu, name, text);
+        action->setCheckable(true);
+        action->setData(int(way));
+        m_ways->addAction(action);
+        connect(action, &QAction::triggered, this, [this, way] {
+            m_form->setCutWay(way);
+            showCutWay(); // a refused switch puts the check back
+        });
+    };
+    addWay("actionCutAtTags", tr("At &Tag Lines"), CutWay::Tags);
+    addWay("actionCutIntoRecords", tr("Into &Records (valid JSON)"), CutWay::Records);
+    m_splitMenu->addSeparator();
+    QAction* options = addAction(m_splitMenu, "actionRecordOptions", tr("Record &Options..."));
+    connect(options, &QAction::triggered, m_form, &Form1::editRecordOptions);
+    showCutWay();
+}
+
+void MainWindow::showCutWay() {
+    for (QAction* action : m_ways->actions())
+        action->setChecked(CutWay(action->data().toInt()) == m_form->cutWay());
 }
 
 void MainWindow::createHelpMenu() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 
 namespace bw {
@@ -22,7 +23,7 @@ public:
                QWidget* parent = nullptr);
 
     Form1& form() const { return *m_form; }
-    // The Split menu, which later gains the way of cutting and its options.
+    // The Split menu: Start Splitting, the way of cutting and the record options.
     QMenu& splitMenu() const { return *m_splitMenu; }
 
 protected:
@@ -35,10 +36,12 @@ private:
     void createHelpMenu();
     QAction* addAction(QMenu* menu, const char* name, const QString& text);
     void showAbout();
+    void showCutWay();
 
     Dialogs& m_dialogs;
     Form1* m_form = nullptr;
     QMenu* m_splitMenu = nullptr;
+    QActionGroup* m_ways = nullptr; // the ways of cutting, one checked
 };
 
 } // namespace bw

@@ -1,5 +1,6 @@
 #include "app/QtDialogs.h"
 
+#include "app/RecordOptionsDialog.h"
 #include "folders/FolderPicker.h"
 
 #include <QDesktopServices>
@@ -46,6 +47,11 @@ QString QtDialogs::browseForFolder(const QString& title, const QString& startFol
 
 void QtDialogs::openFolder(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDialogs::recordOptions(RecordOptionsForm& form) {
+    RecordOptionsDialog dialog(form, m_owner);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void QtDialogs::showErrorReport(const QString& message, const QString& title) {

@@ -20,6 +20,7 @@ public:
     QStringList openFiles(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& title, const QString& startFolder) override;
     void openFolder(const QString& path) override;
+    bool recordOptions(RecordOptionsForm& form) override;
     void showErrorReport(const QString& message, const QString& title) override;
 
 private:

@@ -80,7 +80,9 @@ void SplitRun::start() {
         procedure.run(106, [&] {
             failedCheck = FolderCheck(m_window.saveBesideInput(), m_window.outputFolder());
         });
-    if (!failedCheck)
+    // The way of cutting is taken once per run; records need no tag.
+    const CutWay way = m_window.cutWay();
+    if (!failedCheck && way == CutWay::Tags)
         procedure.run(108, [&] { failedCheck = TagCheck(m_window.tag()); });
     // Then x, taken once per run; no usable x (neither frequency choice selected counts too) is
     // refused after the three checks.
@@ -95,14 +97,14 @@ void SplitRun::start() {
     if (failedCheck)
         m_dialogs.message(CheckMessage(*failedCheck));
     else
-        runFiles(procedure, x.value_or(1));
+        runFiles(procedure, WindowSplitWay(way, x.value_or(1), m_window.recordChoices()));
     m_isSplitting = false; // 210
 }
 
-void SplitRun::runFiles(ReportedProcedure& procedure, std::int64_t x) {
+void SplitRun::runFiles(ReportedProcedure& procedure, const SplitWay& way) {
     int count = 0;
     PieceControls controls(*this, procedure);
-    SplitJob job(SplitWay{SplitWay::Mode::Tags, x, false}, controls);
+    SplitJob job(way, controls);
     // Every listed file is known before the first piece is written, so none is written over.
     procedure.run(118, [&] {
         count = m_window.fileCount();

@@ -10,6 +10,7 @@
 namespace bw {
 
 class Form1;
+struct SplitWay;
 
 // "Start Splitting": the checks, then every listed file cut into its pieces, with progress,
 // the busy pointer and the error report. Runs on the window's thread and lets the window
@@ -32,7 +33,7 @@ public:
 private:
     class PieceControls;
 
-    void runFiles(ReportedProcedure& procedure, std::int64_t x);
+    void runFiles(ReportedProcedure& procedure, const SplitWay& way);
     QString pieceBase(const QString& inputPath) const;
     bool dueForYield() const;
     // Lets the window process its pending events. False once a stop was requested.

@@ -38,6 +38,17 @@ inline const SettingKey OutputFolder{QStringLiteral("Output Folder"), SettingTyp
 inline const SettingKey LastFolder{QStringLiteral("LastFolder"), SettingType::Folder, {}};
 // The folder last chosen by the output folder's "..." button.
 inline const SettingKey LastFolderDot{QStringLiteral("LastFolderDot"), SettingType::Folder, {}};
+// The way of cutting: "Tags" (at tag lines) or "Records" (into valid JSON records).
+inline const SettingKey WayOfCutting{QStringLiteral("Way Of Cutting"), SettingType::Text,
+                                     QStringLiteral("Tags")};
+// The record options, each as typed: the largest piece ("10M"; empty for no limit), the JSON
+// Pointer of the array, the pieces' format ("input", "lines" or "array") and the JSON Pointer
+// of the value records are grouped by.
+inline const SettingKey RecordMaxBytes{QStringLiteral("Record Max Bytes"), SettingType::Text, {}};
+inline const SettingKey RecordPath{QStringLiteral("Record Path"), SettingType::Text, {}};
+inline const SettingKey RecordOutput{QStringLiteral("Record Format"), SettingType::Text,
+                                     QStringLiteral("input")};
+inline const SettingKey RecordGroupBy{QStringLiteral("Record Group By"), SettingType::Text, {}};
 // The recorded example paths. Absent reads as empty: nothing recorded, no file named.
 inline const SettingKey Snapshot{QStringLiteral("Snapshot"), SettingType::Scrambled, {}};
 } // namespace keys

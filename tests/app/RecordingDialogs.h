@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/RecordChoices.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,11 @@ public:
     QStringList filesToChoose; // the next openFiles() result
     QString folderToChoose;    // the next browseForFolder() result
     bool answerYes = false;
+    // "Record Options...": what the user does in it, and whether OK ends it.
+    std::function<void(bw::RecordOptionsForm&)> editRecordOptions;
+    bool acceptRecordOptions = true;
+    QList<bw::RecordChoices> recordOptionsShown; // the choices each dialog opened with
+    QStringList recordOptionsFiles;              // the first listed file each dialog offered
     std::function<void()> onBox;
 
     void message(const QString& text) override {
@@ -46,6 +52,13 @@ public:
         return folderToChoose;
     }
     void openFolder(const QString& path) override { openedFolders.append(path); }
+    bool recordOptions(bw::RecordOptionsForm& form) override {
+        recordOptionsShown.append(form.choices());
+        recordOptionsFiles.append(form.firstListedFile());
+        if (editRecordOptions)
+            editRecordOptions(form);
+        return acceptRecordOptions;
+    }
     void showErrorReport(const QString& message, const QString& title) override {
         reports.append({message, title});
         boxShown();

@@ -1,0 +1,122 @@
+#include "app/RecordOptionsDialog.h"
+
+#include "app/RecordChoices.h"
+#include "core/ErrorReport.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace bw {
+
+RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* parent)
+    : QDialog(parent)
+    , m_form(form) {
+    setObjectName(QStringLiteral("RecordOptionsDialog"));
+    setWindowTitle(QStringLiteral("Record Options"));
+    const RecordChoices& choices = form.choices();
+    auto* layout = new QFormLayout(this);
+
+    m_maxBytes = lineEdit("maxBytes", choices.maxBytes, QStringLiteral("no limit, or such as 10M"),
+                          RecordOption::MaxBytes);
+    connect(m_maxBytes, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_form.setMaxBytes(text);
+        checkChoices();
+    });
+    layout->addRow(QStringLiteral("&Largest piece:"), m_maxBytes);
+
+    m_path = lineEdit("path", choices.path, QStringLiteral("the top level, or such as /results"),
+                      RecordOption::Path);
+    connect(m_path, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_form.setPath(text);
+        checkChoices();
+    });
+    m_arrays = new QPushButton(QStringLiteral("&Arrays in First File..."), this);
+    m_arrays->setObjectName(QStringLiteral("arrays"));
+    m_arrays->setEnabled(form.canListArrays());
+    m_arrays->setToolTip(form.canListArrays() ? QStringLiteral("Choose among the arrays of ") +
+                                                    form.firstListedFile()
+                                              : form.whyNoArrayList());
+    connect(m_arrays, &QPushButton::clicked, this, &RecordOptionsDialog::showArrays);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_path);
+    pathRow->addWidget(m_arrays);
+    layout->addRow(QStringLiteral("Array &path:"), pathRow);
+
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("format"));
+    m_format->addItem(QStringLiteral("As the input"), int(PieceFormat::AsInput));
+    m_format->addItem(QStringLiteral("JSON Lines"), int(PieceFormat::JsonLines));
+    m_format->addItem(QStringLiteral("JSON array"), int(PieceFormat::Array));
+    m_format->setCurrentIndex(m_format->findData(int(choices.format)));
+    offer(m_format, RecordOption::Format);
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this] {
+        m_form.setFormat(PieceFormat(m_format->currentData().toInt()));
+        checkChoices();
+    });
+    layout->addRow(QStringLiteral("Pieces &as:"), m_format);
+
+    m_groupBy = lineEdit("groupBy", choices.groupBy,
+                         QStringLiteral("no grouping, or such as /userId"), RecordOption::GroupBy);
+    connect(m_groupBy, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_form.setGroupBy(text);
+        checkChoices();
+    });
+    layout->addRow(QStringLiteral("&Group by:"), m_groupBy);
+
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    layout->addRow(m_problem);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addRow(m_buttons);
+    checkChoices();
+}
+
+QLineEdit* RecordOptionsDialog::lineEdit(const char* name, const QString& text,
+                                         const QString& placeholder, RecordOption option) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setPlaceholderText(placeholder);
+    offer(edit, option);
+    return edit;
+}
+
+void RecordOptionsDialog::offer(QWidget* field, RecordOption option) {
+    field->setEnabled(RecordOptionsForm::enabled(option));
+    field->setToolTip(RecordOptionsForm::disabledReason(option));
+}
+
+void RecordOptionsDialog::showArrays() {
+    QStringList arrays;
+    try {
+        arrays = m_form.arrays();
+    } catch (const Failure& failure) {
+        m_problem->setText(failure.description());
+        return;
+    }
+    if (arrays.isEmpty()) {
+        m_problem->setText(QStringLiteral("No arrays in ") + m_form.firstListedFile());
+        return;
+    }
+    QMenu menu(this);
+    for (const QString& pointer : std::as_const(arrays))
+        menu.addAction(pointer.isEmpty() ? QStringLiteral("(the top level)") : pointer,
+                       [this, pointer] { m_path->setText(pointer); });
+    menu.exec(m_arrays->mapToGlobal(QPoint(0, m_arrays->height())));
+}
+
+void RecordOptionsDialog::checkChoices() {
+    const std::optional<QString> problem = m_form.problem();
+    m_problem->setText(problem.value_or(QString()));
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!problem);
+}
+
+} // namespace bw

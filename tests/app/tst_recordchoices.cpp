@@ -1,0 +1,129 @@
+// The record options without the window: how their texts are read, the one conversion into
+// the engine's way of cutting, and the dialog's fields over its form.
+#include "app/RecordChoices.h"
+#include "app/RecordOptionsDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <limits>
+
+using bw::RecordOption;
+
+class TestRecordChoices final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void byteSizes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("bytes"); // -1: refused
+        QTest::newRow("bytes") << "1500" << qint64(1500);
+        QTest::newRow("binary units") << "10K" << qint64(10240);
+        QTest::newRow("mebibytes with blanks") << " 2 M " << qint64(2 * 1024 * 1024);
+        QTest::newRow("gibibytes") << "3G" << qint64(3) * 1024 * 1024 * 1024;
+        QTest::newRow("decimal units") << "5MB" << qint64(5000000);
+        QTest::newRow("largest") << "9223372036854775807" << std::numeric_limits<qint64>::max();
+        QTest::newRow("one more") << "9223372036854775808" << qint64(-1);
+        QTest::newRow("overflow through the unit") << "9000000000G" << qint64(-1);
+        QTest::newRow("zero") << "0" << qint64(-1);
+        QTest::newRow("fraction") << "1.5M" << qint64(-1);
+        QTest::newRow("unknown unit") << "4T" << qint64(-1);
+        QTest::newRow("negative") << "-4" << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-1);
+    }
+    void byteSizes() {
+        QFETCH(QString, text);
+        QFETCH(qint64, bytes);
+        QCOMPARE(bw::ParseByteSize(text).value_or(-1), bytes);
+    }
+
+    void jsonPointers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the whole document") << "" << true;
+        QTest::newRow("member") << "/results" << true;
+        QTest::newRow("nested with an index") << "/data/items/0" << true;
+        QTest::newRow("escaped slash and tilde") << "/a~1b/~0" << true;
+        QTest::newRow("empty member name") << "/" << true;
+        QTest::newRow("no leading slash") << "results" << false;
+        QTest::newRow("unknown escape") << "/a~2" << false;
+        QTest::newRow("tilde at the end") << "/a~" << false;
+    }
+    void jsonPointers() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(bw::IsJsonPointer(text), valid);
+    }
+
+    // Stored texts in any case read back as the choice; anything else is the default.
+    void storedTexts() {
+        QCOMPARE(bw::CutWayFromText(QStringLiteral(" records ")), bw::CutWay::Records);
+        QCOMPARE(bw::CutWayFromText(bw::CutWayText(bw::CutWay::Tags)), bw::CutWay::Tags);
+        QCOMPARE(bw::CutWayFromText(QStringLiteral("2")), bw::CutWay::Tags);
+        for (const auto format :
+             {bw::PieceFormat::AsInput, bw::PieceFormat::JsonLines, bw::PieceFormat::Array})
+            QCOMPARE(bw::PieceFormatFromText(bw::PieceFormatText(format)), format);
+        QCOMPARE(bw::PieceFormatFromText(QStringLiteral("LINES")), bw::PieceFormat::JsonLines);
+        QCOMPARE(bw::PieceFormatFromText(QStringLiteral("csv")), bw::PieceFormat::AsInput);
+    }
+
+    void splitWayOfTheWindow() {
+        const bw::RecordChoices options{QStringLiteral("10M"), QStringLiteral("/results"),
+                                        bw::PieceFormat::Array, QStringLiteral("/id")};
+        const bw::SplitWay tags = bw::WindowSplitWay(bw::CutWay::Tags, 3, options);
+        QCOMPARE(tags.mode, bw::SplitWay::Mode::Tags);
+        QCOMPARE(tags.count, 3);
+        const bw::SplitWay records = bw::WindowSplitWay(bw::CutWay::Records, 7, options);
+        QCOMPARE(records.mode, bw::SplitWay::Mode::Records);
+        QCOMPARE(records.count, 7);
+        // A .jsonl or .ndjson input is JSON Lines, as on the command line.
+        QVERIFY(records.linesByName);
+    }
+
+    // The dialog shows the form's choices, writes every change into it, and offers only what
+    // the splitter takes: any other field is disabled and says why.
+    void dialogFieldsOverTheForm() {
+        const bw::RecordChoices stored{QStringLiteral("64K"), QStringLiteral("/features"),
+                                       bw::PieceFormat::Array, QString()};
+        bw::RecordOptionsForm form(stored, QStringLiteral("/data/first.json"));
+        bw::RecordOptionsDialog dialog(form);
+        auto* maxBytes = dialog.findChild<QLineEdit*>(QStringLiteral("maxBytes"));
+        auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("path"));
+        auto* format = dialog.findChild<QComboBox*>(QStringLiteral("format"));
+        auto* groupBy = dialog.findChild<QLineEdit*>(QStringLiteral("groupBy"));
+        auto* arrays = dialog.findChild<QPushButton*>(QStringLiteral("arrays"));
+        QVERIFY(maxBytes && path && format && groupBy && arrays);
+        QCOMPARE(maxBytes->text(), stored.maxBytes);
+        QCOMPARE(path->text(), stored.path);
+        QCOMPARE(format->currentText(), QStringLiteral("JSON array"));
+        QCOMPARE(groupBy->text(), QString());
+
+        const struct {
+            QWidget* field;
+            RecordOption option;
+        } fields[] = {{maxBytes, RecordOption::MaxBytes},
+                      {path, RecordOption::Path},
+                      {format, RecordOption::Format},
+                      {groupBy, RecordOption::GroupBy}};
+        for (const auto& field : fields) {
+            QCOMPARE(field.field->isEnabled(), bw::EngineTakes(field.option));
+            QCOMPARE(field.field->toolTip().isEmpty(), bw::EngineTakes(field.option));
+        }
+        QCOMPARE(arrays->isEnabled(), form.canListArrays());
+        QVERIFY(!arrays->toolTip().isEmpty());
+
+        maxBytes->setText(QStringLiteral("2MB"));
+        path->setText(QStringLiteral("/results"));
+        format->setCurrentIndex(format->findText(QStringLiteral("JSON Lines")));
+        groupBy->setText(QStringLiteral("/userId"));
+        const bw::RecordChoices edited{QStringLiteral("2MB"), QStringLiteral("/results"),
+                                       bw::PieceFormat::JsonLines, QStringLiteral("/userId")};
+        QCOMPARE(form.choices(), edited);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestRecordChoices)
+#include "tst_recordchoices.moc"
