@@ -77,20 +77,20 @@ QString CutWayText(CutWay way) {
     return way == CutWay::Records ? QStringLiteral("Records") : QStringLiteral("Tags");
 }
 
-PieceFormat PieceFormatFromText(const QString& text) {
-    for (const PieceFormat format : {PieceFormat::JsonLines, PieceFormat::Array})
-        if (text.trimmed().compare(PieceFormatText(format), Qt::CaseInsensitive) == 0)
+RecordFormat RecordFormatFromText(const QString& text) {
+    for (const RecordFormat format : {RecordFormat::Lines, RecordFormat::Array})
+        if (text.trimmed().compare(RecordFormatText(format), Qt::CaseInsensitive) == 0)
             return format;
-    return PieceFormat::AsInput;
+    return RecordFormat::AsInput;
 }
 
-QString PieceFormatText(PieceFormat format) {
+QString RecordFormatText(RecordFormat format) {
     switch (format) {
-    case PieceFormat::JsonLines:
+    case RecordFormat::Lines:
         return QStringLiteral("lines");
-    case PieceFormat::Array:
+    case RecordFormat::Array:
         return QStringLiteral("array");
-    case PieceFormat::AsInput:
+    case RecordFormat::AsInput:
         break;
     }
     return QStringLiteral("input");

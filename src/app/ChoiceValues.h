@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/records/RecordPieces.h"
+
 #include <QString>
 
 // How the window turns stored texts into choices and back. Pure functions, so the restore
@@ -42,8 +44,7 @@ QString CutWayText(CutWay way);
 
 // The shape of record pieces, stored as "input", "lines" or "array"; any other text is the
 // default, AsInput.
-enum class PieceFormat { AsInput, JsonLines, Array };
-PieceFormat PieceFormatFromText(const QString& text);
-QString PieceFormatText(PieceFormat format);
+RecordFormat RecordFormatFromText(const QString& text);
+QString RecordFormatText(RecordFormat format);
 
 } // namespace bw

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
-#include "app/RecordChoices.h"
+#include "app/WindowRecordChoices.h"
 #include "app/SplitRun.h"
 #include "app/WindowScan.h"
 
@@ -70,7 +70,7 @@ public:
     bool isSplitting() const { return m_run.isSplitting(); }
     const QString& programFolder() const { return m_programFolder; }
     CutWay cutWay() const { return m_cutWay; }
-    const RecordChoices& recordChoices() const { return m_recordChoices; }
+    const WindowRecordChoices& recordChoices() const { return m_recordChoices; }
 
 public Q_SLOTS:
     void PushButton1_Click();
@@ -146,7 +146,7 @@ private:
     bool m_stopAsked = false;      // during the current run
     bool m_splitHoldsBusy = false; // the run asks for the busy pointer at every file
     CutWay m_cutWay = CutWay::Tags;
-    RecordChoices m_recordChoices;
+    WindowRecordChoices m_recordChoices;
 
     FileListView* m_list = nullptr;
     QPushButton* m_pushButton1 = nullptr;

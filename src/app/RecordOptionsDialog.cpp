@@ -1,6 +1,6 @@
 #include "app/RecordOptionsDialog.h"
 
-#include "app/RecordChoices.h"
+#include "app/WindowRecordChoices.h"
 #include "core/ErrorReport.h"
 
 #include <QComboBox>
@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 
@@ -19,7 +20,7 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
     , m_form(form) {
     setObjectName(QStringLiteral("RecordOptionsDialog"));
     setWindowTitle(QStringLiteral("Record Options"));
-    const RecordChoices& choices = form.choices();
+    const WindowRecordChoices& choices = form.choices();
     auto* layout = new QFormLayout(this);
 
     m_maxBytes = lineEdit("maxBytes", choices.maxBytes, QStringLiteral("no limit, or such as 10M"),
@@ -50,13 +51,13 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
 
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("format"));
-    m_format->addItem(QStringLiteral("As the input"), int(PieceFormat::AsInput));
-    m_format->addItem(QStringLiteral("JSON Lines"), int(PieceFormat::JsonLines));
-    m_format->addItem(QStringLiteral("JSON array"), int(PieceFormat::Array));
+    m_format->addItem(QStringLiteral("As the input"), int(RecordFormat::AsInput));
+    m_format->addItem(QStringLiteral("JSON Lines"), int(RecordFormat::Lines));
+    m_format->addItem(QStringLiteral("JSON array"), int(RecordFormat::Array));
     m_format->setCurrentIndex(m_format->findData(int(choices.format)));
     offer(m_format, RecordOption::Format);
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] {
-        m_form.setFormat(PieceFormat(m_format->currentData().toInt()));
+        m_form.setFormat(RecordFormat(m_format->currentData().toInt()));
         checkChoices();
     });
     layout->addRow(QStringLiteral("Pieces &as:"), m_format);
@@ -95,21 +96,25 @@ void RecordOptionsDialog::offer(QWidget* field, RecordOption option) {
 }
 
 void RecordOptionsDialog::showArrays() {
-    QStringList arrays;
+    std::vector<FoundArray> arrays;
     try {
         arrays = m_form.arrays();
     } catch (const Failure& failure) {
         m_problem->setText(failure.description());
         return;
     }
-    if (arrays.isEmpty()) {
+    if (arrays.empty()) {
         m_problem->setText(QStringLiteral("No arrays in ") + m_form.firstListedFile());
         return;
     }
     QMenu menu(this);
-    for (const QString& pointer : std::as_const(arrays))
-        menu.addAction(pointer.isEmpty() ? QStringLiteral("(the top level)") : pointer,
-                       [this, pointer] { m_path->setText(pointer); });
+    for (const FoundArray& array : arrays) {
+        const QString place =
+            array.pointer.isEmpty() ? QStringLiteral("(the top level)") : array.pointer;
+        menu.addAction(
+            QStringLiteral("%1 (%2 records)").arg(place, QLocale().toString(array.records)),
+            [this, pointer = array.pointer] { m_path->setText(pointer); });
+    }
     menu.exec(m_arrays->mapToGlobal(QPoint(0, m_arrays->height())));
 }
 

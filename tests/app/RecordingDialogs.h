@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
-#include "app/RecordChoices.h"
+#include "app/WindowRecordChoices.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ public:
     // "Record Options...": what the user does in it, and whether OK ends it.
     std::function<void(bw::RecordOptionsForm&)> editRecordOptions;
     bool acceptRecordOptions = true;
-    QList<bw::RecordChoices> recordOptionsShown; // the choices each dialog opened with
+    QList<bw::WindowRecordChoices> recordOptionsShown; // the choices each dialog opened with
     QStringList recordOptionsFiles;              // the first listed file each dialog offered
     std::function<void()> onBox;
 

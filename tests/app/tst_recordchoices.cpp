@@ -1,12 +1,16 @@
 // The record options without the window: how their texts are read, the one conversion into
 // the engine's way of cutting, and the dialog's fields over its form.
-#include "app/RecordChoices.h"
 #include "app/RecordOptionsDialog.h"
+#include "app/WindowRecordChoices.h"
+#include "TestSupport.h"
+#include "core/ErrorReport.h"
+#include "engine/records/JsonPointer.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -20,12 +24,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes"); // -1: refused
         QTest::newRow("bytes") << "1500" << qint64(1500);
         QTest::newRow("binary units") << "10K" << qint64(10240);
-        QTest::newRow("mebibytes with blanks") << " 2 M " << qint64(2 * 1024 * 1024);
+        QTest::newRow("mebibytes with blanks around") << " 2M " << qint64(2 * 1024 * 1024);
+        QTest::newRow("a blank inside") << "2 M" << qint64(-1);
+        QTest::newRow("lower case") << "2kb" << qint64(2000);
         QTest::newRow("gibibytes") << "3G" << qint64(3) * 1024 * 1024 * 1024;
         QTest::newRow("decimal units") << "5MB" << qint64(5000000);
         QTest::newRow("largest") << "9223372036854775807" << std::numeric_limits<qint64>::max();
-        QTest::newRow("one more") << "9223372036854775808" << qint64(-1);
-        QTest::newRow("overflow through the unit") << "9000000000G" << qint64(-1);
+        QTest::newRow("one more, no limit in effect")
+            << "9223372036854775808" << std::numeric_limits<qint64>::max();
+        QTest::newRow("beyond 64 bits through the unit")
+            << "9000000000G" << std::numeric_limits<qint64>::max();
         QTest::newRow("zero") << "0" << qint64(-1);
         QTest::newRow("fraction") << "1.5M" << qint64(-1);
         QTest::newRow("unknown unit") << "4T" << qint64(-1);
@@ -35,7 +43,7 @@ private Q_SLOTS:
     void byteSizes() {
         QFETCH(QString, text);
         QFETCH(qint64, bytes);
-        QCOMPARE(bw::ParseByteSize(text).value_or(-1), bytes);
+        QCOMPARE(bw::PieceSizeLimit(text).value_or(-1), bytes);
     }
 
     void jsonPointers_data() {
@@ -53,7 +61,7 @@ private Q_SLOTS:
     void jsonPointers() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        QCOMPARE(bw::IsJsonPointer(text), valid);
+        QCOMPARE(bw::ParseJsonPointer(text).has_value(), valid);
     }
 
     // Stored texts in any case read back as the choice; anything else is the default.
@@ -62,15 +70,15 @@ private Q_SLOTS:
         QCOMPARE(bw::CutWayFromText(bw::CutWayText(bw::CutWay::Tags)), bw::CutWay::Tags);
         QCOMPARE(bw::CutWayFromText(QStringLiteral("2")), bw::CutWay::Tags);
         for (const auto format :
-             {bw::PieceFormat::AsInput, bw::PieceFormat::JsonLines, bw::PieceFormat::Array})
-            QCOMPARE(bw::PieceFormatFromText(bw::PieceFormatText(format)), format);
-        QCOMPARE(bw::PieceFormatFromText(QStringLiteral("LINES")), bw::PieceFormat::JsonLines);
-        QCOMPARE(bw::PieceFormatFromText(QStringLiteral("csv")), bw::PieceFormat::AsInput);
+             {bw::RecordFormat::AsInput, bw::RecordFormat::Lines, bw::RecordFormat::Array})
+            QCOMPARE(bw::RecordFormatFromText(bw::RecordFormatText(format)), format);
+        QCOMPARE(bw::RecordFormatFromText(QStringLiteral("LINES")), bw::RecordFormat::Lines);
+        QCOMPARE(bw::RecordFormatFromText(QStringLiteral("csv")), bw::RecordFormat::AsInput);
     }
 
     void splitWayOfTheWindow() {
-        const bw::RecordChoices options{QStringLiteral("10M"), QStringLiteral("/results"),
-                                        bw::PieceFormat::Array, QStringLiteral("/id")};
+        const bw::WindowRecordChoices options{QStringLiteral("10M"), QStringLiteral("/results"),
+                                              bw::RecordFormat::Array, QStringLiteral("/id")};
         const bw::SplitWay tags = bw::WindowSplitWay(bw::CutWay::Tags, 3, options);
         QCOMPARE(tags.mode, bw::SplitWay::Mode::Tags);
         QCOMPARE(tags.count, 3);
@@ -79,13 +87,41 @@ private Q_SLOTS:
         QCOMPARE(records.count, 7);
         // A .jsonl or .ndjson input is JSON Lines, as on the command line.
         QVERIFY(records.linesByName);
+        QCOMPARE(records.records.maxBytes, 10 << 20);
+        QCOMPARE(records.records.format, bw::RecordFormat::Array);
+        QVERIFY(records.records.path);
+        QCOMPARE(records.records.path->text(), QStringLiteral("/results"));
+        // A text edited into the settings file that is no size counts as no limit.
+        const bw::SplitWay unlimited = bw::WindowSplitWay(
+            bw::CutWay::Records, 1, bw::WindowRecordChoices{QStringLiteral("lots"), QString()});
+        QCOMPARE(unlimited.records.maxBytes, 0);
+        QVERIFY(!unlimited.records.path);
+    }
+
+    // "Arrays in First File..." lists what the engine finds, and says why when it cannot.
+    void arraysOfAFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("answer.json"));
+        QVERIFY(bw::test::writeFile(file, R"({"a": [1, 2], "b": {"c": [[3]]}, "n": 4})"));
+        const bw::RecordOptionsForm form(bw::WindowRecordChoices{}, file);
+        QVERIFY(form.canListArrays());
+        const std::vector<bw::FoundArray> expected{{QStringLiteral("/a"), 2},
+                                                   {QStringLiteral("/b/c"), 1}};
+        QCOMPARE(form.arrays(), expected);
+
+        QVERIFY(bw::test::writeFile(file, "{\"a\": [1,, 2]}"));
+        QVERIFY_THROWS_EXCEPTION(bw::Failure, form.arrays());
+        const bw::RecordOptionsForm missing(bw::WindowRecordChoices{},
+                                            dir.filePath(QStringLiteral("gone.json")));
+        QVERIFY_THROWS_EXCEPTION(bw::Failure, missing.arrays());
     }
 
     // The dialog shows the form's choices, writes every change into it, and offers only what
     // the splitter takes: any other field is disabled and says why.
     void dialogFieldsOverTheForm() {
-        const bw::RecordChoices stored{QStringLiteral("64K"), QStringLiteral("/features"),
-                                       bw::PieceFormat::Array, QString()};
+        const bw::WindowRecordChoices stored{QStringLiteral("64K"), QStringLiteral("/features"),
+                                             bw::RecordFormat::Array, QString()};
         bw::RecordOptionsForm form(stored, QStringLiteral("/data/first.json"));
         bw::RecordOptionsDialog dialog(form);
         auto* maxBytes = dialog.findChild<QLineEdit*>(QStringLiteral("maxBytes"));
@@ -117,8 +153,8 @@ private Q_SLOTS:
         path->setText(QStringLiteral("/results"));
         format->setCurrentIndex(format->findText(QStringLiteral("JSON Lines")));
         groupBy->setText(QStringLiteral("/userId"));
-        const bw::RecordChoices edited{QStringLiteral("2MB"), QStringLiteral("/results"),
-                                       bw::PieceFormat::JsonLines, QStringLiteral("/userId")};
+        const bw::WindowRecordChoices edited{QStringLiteral("2MB"), QStringLiteral("/results"),
+                                             bw::RecordFormat::Lines, QStringLiteral("/userId")};
         QCOMPARE(form.choices(), edited);
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         QVERIFY(buttons->button(QDialogButtonBox::Ok)->isEnabled());

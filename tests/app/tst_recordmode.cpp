@@ -228,8 +228,8 @@ private Q_SLOTS:
         RecordFixture f;
         f.action("actionCutIntoRecords")->trigger();
         f.form().fileList().appendRow(QStringLiteral("/data/first.json"));
-        const bw::RecordChoices chosen{QStringLiteral("10M"), QStringLiteral("/results"),
-                                       bw::PieceFormat::JsonLines, QStringLiteral("/userId")};
+        const bw::WindowRecordChoices chosen{QStringLiteral("10M"), QStringLiteral("/results"),
+                                       bw::RecordFormat::Lines, QStringLiteral("/userId")};
         f.dialogs.editRecordOptions = [&](bw::RecordOptionsForm& form) {
             form.setMaxBytes(chosen.maxBytes);
             form.setPath(chosen.path);
@@ -237,7 +237,7 @@ private Q_SLOTS:
             form.setGroupBy(chosen.groupBy);
         };
         f.action("actionRecordOptions")->trigger();
-        QCOMPARE(f.dialogs.recordOptionsShown, QList<bw::RecordChoices>{bw::RecordChoices{}});
+        QCOMPARE(f.dialogs.recordOptionsShown, QList<bw::WindowRecordChoices>{bw::WindowRecordChoices{}});
         QCOMPARE(f.dialogs.recordOptionsFiles, QStringList{QStringLiteral("/data/first.json")});
         QCOMPARE(f.form().recordChoices(), chosen);
 

@@ -1,0 +1,108 @@
+#include "app/WindowRecordChoices.h"
+#include "core/Numbers.h"
+#include "core/SettingsStore.h"
+#include "engine/input/InputFile.h"
+#include "engine/records/ArrayList.h"
+#include "engine/records/JsonPointer.h"
+
+namespace bw {
+
+WindowRecordChoices LoadRecordChoices(const SettingsStore& store) {
+    return WindowRecordChoices{store.read(keys::RecordMaxBytes), store.read(keys::RecordPath),
+                               RecordFormatFromText(store.read(keys::RecordOutput)),
+                               store.read(keys::RecordGroupBy)};
+}
+
+void StoreRecordChoices(SettingsStore& store, const WindowRecordChoices& choices) {
+    store.write(keys::RecordMaxBytes, choices.maxBytes);
+    store.write(keys::RecordPath, choices.path);
+    store.write(keys::RecordOutput, RecordFormatText(choices.format));
+    store.write(keys::RecordGroupBy, choices.groupBy);
+}
+
+SplitWay WindowSplitWay(CutWay way, std::int64_t count, const WindowRecordChoices& choices) {
+    if (way == CutWay::Tags)
+        return SplitWay{SplitWay::Mode::Tags, count, false};
+    // The dialog lets only valid texts through; one edited in the settings file counts as not
+    // given.
+    RecordChoices records;
+    records.maxBytes = PieceSizeLimit(choices.maxBytes).value_or(0);
+    records.format = choices.format;
+    if (!choices.path.isEmpty())
+        records.path = ParseJsonPointer(choices.path);
+    return SplitWay{SplitWay::Mode::Records, count, true, records};
+}
+
+bool EngineTakes(RecordOption option) {
+    return option != RecordOption::GroupBy;
+}
+
+ArrayNames EngineArrayNames() {
+    return [](const QString& file) {
+        OpenedInput input = OpenInput(file, -1, {});
+        if (!input.file)
+            throw Failure(ProblemText(*input.problem) + QStringLiteral(": ") + file);
+        InputSource source(*input.file);
+        try {
+            return ListArrays(source).arrays;
+        } catch (const JsonProblem& problem) {
+            throw Failure(QStringLiteral("%1 (line %2, column %3): %4")
+                              .arg(problem.reason, QString::number(problem.line),
+                                   QString::number(problem.column), file));
+        } catch (const ProblemError& failure) {
+            throw Failure(ProblemText(failure.problem()) + QStringLiteral(": ") + file);
+        }
+    };
+}
+
+std::optional<std::int64_t> PieceSizeLimit(const QString& text) {
+    const std::optional<std::int64_t> size = ParseByteSize(QStringView(text).trimmed());
+    return size && *size >= 1 ? size : std::nullopt;
+}
+
+RecordOptionsForm::RecordOptionsForm(WindowRecordChoices choices, QString firstListedFile,
+                                     ArrayNames lister)
+    : m_choices(std::move(choices))
+    , m_firstListedFile(std::move(firstListedFile))
+    , m_lister(std::move(lister)) {}
+
+QString RecordOptionsForm::disabledReason(RecordOption option) {
+    if (enabled(option))
+        return {};
+    return QStringLiteral("Not available yet: the splitter of this version does not offer it.");
+}
+
+std::optional<QString> RecordOptionsForm::problem() const {
+    // Only what the user can change is checked: a disabled field is not passed on.
+    if (enabled(RecordOption::MaxBytes) && !m_choices.maxBytes.trimmed().isEmpty() &&
+        !PieceSizeLimit(m_choices.maxBytes))
+        return QStringLiteral("The largest piece is a number of bytes, optionally followed by K, "
+                              "M or G (times 1024) or KB, MB or GB (times 1000), such as 10M.");
+    if (enabled(RecordOption::Path) && !ParseJsonPointer(m_choices.path))
+        return QStringLiteral("The array is named by a JSON Pointer such as /results, or left "
+                              "empty for the top level.");
+    if (enabled(RecordOption::GroupBy) && !ParseJsonPointer(m_choices.groupBy))
+        return QStringLiteral("Group by takes a JSON Pointer such as /userId, or nothing.");
+    return std::nullopt;
+}
+
+bool RecordOptionsForm::canListArrays() const {
+    return whyNoArrayList().isEmpty();
+}
+
+QString RecordOptionsForm::whyNoArrayList() const {
+    if (!enabled(RecordOption::Path) || !m_lister)
+        return disabledReason(RecordOption::Path).isEmpty()
+                   ? QStringLiteral("Not available yet: the splitter of this version cannot "
+                                    "list a file's arrays.")
+                   : disabledReason(RecordOption::Path);
+    if (m_firstListedFile.isEmpty())
+        return QStringLiteral("Add a file to the list first: its arrays are shown.");
+    return {};
+}
+
+std::vector<FoundArray> RecordOptionsForm::arrays() const {
+    return m_lister(m_firstListedFile);
+}
+
+} // namespace bw
