@@ -31,7 +31,7 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
     });
     layout->addRow(QStringLiteral("&Largest piece:"), m_maxBytes);
 
-    m_path = lineEdit("path", choices.path, QStringLiteral("the top level, or such as /results"),
+    m_path = lineEdit("path", choices.path, QStringLiteral("top level, or /results"),
                       RecordOption::Path);
     connect(m_path, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_form.setPath(text);
@@ -44,10 +44,15 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
                                                     form.firstListedFile()
                                               : form.whyNoArrayList());
     connect(m_arrays, &QPushButton::clicked, this, &RecordOptionsDialog::showArrays);
+    m_path->setMinimumWidth(m_path->fontMetrics().horizontalAdvance(m_path->placeholderText()) +
+                            m_path->fontMetrics().averageCharWidth() * 2);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(m_path);
     pathRow->addWidget(m_arrays);
-    layout->addRow(QStringLiteral("Array &path:"), pathRow);
+    // A row of two widgets has no buddy of its own: the label names the path's box.
+    auto* pathLabel = new QLabel(QStringLiteral("Array &path:"), this);
+    pathLabel->setBuddy(m_path);
+    layout->addRow(pathLabel, pathRow);
 
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("format"));
