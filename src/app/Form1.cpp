@@ -308,7 +308,10 @@ void Form1::PushButton3_Click() {
 void Form1::PushButton4_Click() {
     ReportedProcedure procedure(m_dialogs,
                                 QStringLiteral("in Tarnwell2021/08/31.Form1.PushButton4_Click "));
-    procedure.run(110, [&] { m_dialogs.message(FrequencyHelpText()); });
+    procedure.run(110, [&] {
+        m_dialogs.message(m_cutWay == CutWay::Records ? RecordFrequencyHelpText()
+                                                      : FrequencyHelpText());
+    });
 }
 
 void Form1::PushButton7_Click() {

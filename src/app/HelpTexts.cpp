@@ -24,6 +24,14 @@ QString FrequencyHelpText() {
            CRLF + CRLF + CRLF + CRLF;
 }
 
+QString RecordFrequencyHelpText() {
+    return QStringLiteral("Into records, each element of the array (or each line of JSON Lines) is "
+                          "a record.") +
+           CRLF + CRLF + QStringLiteral("If x = 2, the first piece will be:") + CRLF + CRLF +
+           QStringLiteral("[") + CRLF + QStringLiteral("  {\"firstName\": \"John\"},") + CRLF +
+           QStringLiteral("  {\"firstName\": \"Anna\"}") + CRLF + QStringLiteral("]") + CRLF;
+}
+
 QString AboutText(const QString& version, const QString& qtVersion) {
     return QStringLiteral("Brindlewick ") + version + QStringLiteral("\n\n") +
            QStringLiteral("Cuts JSON text files into numbered pieces.\n\n") +

@@ -8,6 +8,8 @@ namespace bw {
 
 QString TagHelpText();
 QString FrequencyHelpText();
+// The frequency's help when cutting into records.
+QString RecordFrequencyHelpText();
 
 // The Help menu's "About Brindlewick": what the program is, its version, its licence and the
 // Qt it runs on.

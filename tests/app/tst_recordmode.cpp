@@ -1,6 +1,7 @@
 // Record mode in the window: chosen from the Split menu, cutting into valid JSON pieces,
 // reporting malformed input where it is, and kept in the settings with its options.
 #include "WindowFixture.h"
+#include "app/HelpTexts.h"
 #include "app/MainWindow.h"
 #include "app/WindowTexts.h"
 #include "filelist/FileListView.h"
@@ -218,8 +219,12 @@ private Q_SLOTS:
             const auto* option = f.widget<QRadioButton>(name);
             QVERIFY2(option->sizeHint().width() <= option->width(), name);
         }
+        f.widget<QPushButton>("PushButton4")->click(); // "?" tells what a record is
         f.action("actionCutAtTags")->trigger();
         QCOMPARE(captionsSnapshot(f.form()), layout);
+        f.widget<QPushButton>("PushButton4")->click();
+        QCOMPARE(f.dialogs.messages,
+                 (QStringList{bw::RecordFrequencyHelpText(), bw::FrequencyHelpText()}));
     }
 
     // The way of cutting and the options are stored when chosen and come back at the next
@@ -229,7 +234,7 @@ private Q_SLOTS:
         f.action("actionCutIntoRecords")->trigger();
         f.form().fileList().appendRow(QStringLiteral("/data/first.json"));
         const bw::WindowRecordChoices chosen{QStringLiteral("10M"), QStringLiteral("/results"),
-                                       bw::RecordFormat::Lines, QStringLiteral("/userId")};
+                                             bw::RecordFormat::Lines, QStringLiteral("/userId")};
         f.dialogs.editRecordOptions = [&](bw::RecordOptionsForm& form) {
             form.setMaxBytes(chosen.maxBytes);
             form.setPath(chosen.path);
@@ -237,7 +242,8 @@ private Q_SLOTS:
             form.setGroupBy(chosen.groupBy);
         };
         f.action("actionRecordOptions")->trigger();
-        QCOMPARE(f.dialogs.recordOptionsShown, QList<bw::WindowRecordChoices>{bw::WindowRecordChoices{}});
+        QCOMPARE(f.dialogs.recordOptionsShown,
+                 QList<bw::WindowRecordChoices>{bw::WindowRecordChoices{}});
         QCOMPARE(f.dialogs.recordOptionsFiles, QStringList{QStringLiteral("/data/first.json")});
         QCOMPARE(f.form().recordChoices(), chosen);
 
