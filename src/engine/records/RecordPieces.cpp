@@ -26,9 +26,9 @@ RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const Piece
     m_smallestNext = m_separator.size() + m_lineBreak.size() + (shape.wide ? 2 : 1);
 }
 
-QByteArray RecordPieces::encoded(QByteArrayView utf8) const {
+QByteArray RecordPieces::encoded(const QByteArray& utf8) const {
     if (!m_shape.wide)
-        return utf8.toByteArray();
+        return utf8; // shared, not copied: the text around an array may be megabytes
     const QString text = QString::fromUtf8(utf8);
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());

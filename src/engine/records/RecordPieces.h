@@ -61,7 +61,7 @@ public:
     std::int64_t records() const { return m_records; } // in the completed pieces
 
 private:
-    QByteArray encoded(QByteArrayView utf8) const;
+    QByteArray encoded(const QByteArray& utf8) const;
     void put(const char* from, const char* to);
     bool full() const;
     void carryOver();
