@@ -1,8 +1,8 @@
 // The record options without the window: how their texts are read, the one conversion into
 // the engine's way of cutting, and the dialog's fields over its form.
+#include "TestSupport.h"
 #include "app/RecordOptionsDialog.h"
 #include "app/WindowRecordChoices.h"
-#include "TestSupport.h"
 #include "core/ErrorReport.h"
 #include "engine/records/JsonPointer.h"
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(records.records.path->text(), QStringLiteral("/results"));
         // A text edited into the settings file that is no size counts as no limit.
         const bw::SplitWay unlimited = bw::WindowSplitWay(
-            bw::CutWay::Records, 1, bw::WindowRecordChoices{QStringLiteral("lots"), QString()});
+            bw::CutWay::Records, 1, bw::WindowRecordChoices{.maxBytes = QStringLiteral("lots")});
         QCOMPARE(unlimited.records.maxBytes, 0);
         QVERIFY(!unlimited.records.path);
     }
