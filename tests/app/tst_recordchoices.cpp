@@ -92,8 +92,9 @@ private Q_SLOTS:
         QVERIFY(records.records.path);
         QCOMPARE(records.records.path->text(), QStringLiteral("/results"));
         // A text edited into the settings file that is no size counts as no limit.
-        const bw::SplitWay unlimited = bw::WindowSplitWay(
-            bw::CutWay::Records, 1, bw::WindowRecordChoices{.maxBytes = QStringLiteral("lots")});
+        bw::WindowRecordChoices lots;
+        lots.maxBytes = QStringLiteral("lots");
+        const bw::SplitWay unlimited = bw::WindowSplitWay(bw::CutWay::Records, 1, lots);
         QCOMPARE(unlimited.records.maxBytes, 0);
         QVERIFY(!unlimited.records.path);
     }
