@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -76,7 +77,7 @@ public:
     }
     void finish() override {
         open = false;
-        pieces.append(m_piece);
+        (m_root ? m_root : this)->pieces.append(m_piece);
     }
     void discard() override {
         open = false;
@@ -92,9 +93,16 @@ public:
             std::abort();
         m_piece.truncate(qsizetype(size));
     }
+    // A group's pieces join the others; each group has its own open piece.
+    std::unique_ptr<bw::PieceSink> forGroup(const QString&) override {
+        auto sink = std::make_unique<Sink>();
+        sink->m_root = this;
+        return sink;
+    }
 
 private:
     QByteArray m_piece;
+    Sink* m_root = nullptr;
 };
 
 class Controls final : public bw::RecordControls {
