@@ -32,7 +32,8 @@ QString PercentEncoded(const QString& text) {
     QString name;
     for (const char32_t c : text.toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
-        name += IsUnsafe(c) ? QString::fromLatin1(one.toUtf8().toPercentEncoding()) : one;
+        const QByteArray bytes = one.toUtf8();
+        name += IsUnsafe(c) ? QString::fromLatin1(bytes.toPercentEncoding({}, bytes)) : one;
     }
     return name;
 }
