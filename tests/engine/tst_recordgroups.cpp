@@ -164,6 +164,13 @@ private Q_SLOTS:
         QTest::newRow("one byte under two")
             << users << false << u"/u"_s << 0LL << 50LL << 16
             << QStringList{u"ann#1"_s, u"ann#2"_s, u"bob#1"_s, u"none#1"_s, u"ann#3"_s, u"bob#2"_s};
+        // Records longer than a group piece's write buffer move on to the next piece whole.
+        const QByteArray longer(100'000, 'x');
+        const QByteArray longRecords = "[{\"u\": \"a\", \"t\": \"" + longer +
+                                       "\"},\n{\"u\": \"b\", \"t\": \"" + longer +
+                                       "\"},\n{\"t\": \"" + longer + "\", \"u\": \"a\"}]";
+        QTest::newRow("long records by size") << longRecords << false << u"/u"_s << 0LL << 150'000LL
+                                              << 16 << QStringList{u"a#1"_s, u"b#1"_s, u"a#2"_s};
         QTest::newRow("more values than open pieces")
             << users << false << u"/u"_s << 0LL << 0LL << 2
             << QStringList{u"ann#1"_s, u"bob#1"_s, u"none#1"_s, u"ann#2"_s, u"bob#2"_s};

@@ -98,7 +98,7 @@ RecordGroups::Group& RecordGroups::use(const QString& name) {
             complete(*m_open.front());
         if (!group.sink)
             group.sink = m_sink.forGroup(name);
-        group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits);
+        group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
         group.open->continueAfter(group.pieces);
     }
     m_open.push_back(&group);

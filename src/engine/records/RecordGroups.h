@@ -36,7 +36,10 @@ public:
     std::int64_t records() const override;
 
     static constexpr qsizetype kStaged = qsizetype(1) << 20;
-    static constexpr int kOpenLimit = 16; // each open piece has a write buffer of a MiB
+    // Many values interleaved are the usual case, so many pieces stay open, each with a small
+    // write buffer: 16 MiB in all, and far fewer files than the usual limit of 1,024.
+    static constexpr int kOpenLimit = 256;
+    static constexpr qsizetype kPieceBuffer = qsizetype(64) << 10;
 
 private:
     struct Group {

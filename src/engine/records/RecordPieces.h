@@ -60,7 +60,8 @@ public:
 // a piece of its own, which is larger.
 class RecordPieces final : public RecordLayout {
 public:
-    RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits);
+    RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
+                 qsizetype bufferSize = PieceWriter::kBufferSize);
 
     // A record begins; indent: the blanks before it in the input, kept in array pieces.
     void beginRecord(std::string_view indent) override;
