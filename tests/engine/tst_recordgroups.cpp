@@ -255,17 +255,33 @@ private Q_SLOTS:
         QCOMPARE(big->at(0).toObject().value(u"t"_s).toString(), text);
     }
 
-    // A problem removes the pieces still open; those completed before it stay.
+    // A problem removes the pieces still open; those completed before it stay and are counted,
+    // also one that a value's record completed by moving on past the byte limit.
+    void problemRemovesOpenPieces_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("discarded");
+        QTest::newRow("completed to make room")
+            << QByteArray(R"([{"u": "a"}, {"u": "b"}, {"u": "c"}, {"u": "a", ])") << 0LL
+            << QStringList{u"a#1"_s} << 2; // b and c
+        QTest::newRow("completed by size")
+            << QByteArray(R"([{"u": "a"}, {"u": "a", "t": 12}, {"u": "b"}, {"u": "a", ])") << 30LL
+            << QStringList{u"a#1"_s} << 2; // a#2 and b
+    }
     void problemRemovesOpenPieces() {
-        const QByteArray input = R"([{"u": "a"}, {"u": "b"}, {"u": "c"}, {"u": "a", ])";
+        QFETCH(QByteArray, input);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QStringList, kept);
+        QFETCH(int, discarded);
         MemorySink sink;
         CountingControls controls;
         const RecordOutcome outcome =
-            cut(input, groupOptions(u"/u"_s, 0, 0, 2), sink, controls, 1 << 20);
+            cut(input, groupOptions(u"/u"_s, 0, maxBytes, 2), sink, controls, 1 << 20);
         QCOMPARE(outcome.problem, RecordOutcome::Problem::Malformed);
-        QCOMPARE(sink.names, QStringList{u"a#1"_s}); // completed to make room for c
-        QCOMPARE(sink.discarded, 2);                 // b and c
-        QCOMPARE(outcome.pieces, 1);
+        QCOMPARE(sink.names, kept);
+        QCOMPARE(sink.discarded, discarded);
+        QCOMPARE(outcome.pieces, kept.size());
     }
 };
 

@@ -111,6 +111,11 @@ void RecordGroups::complete(Group& group) {
     if (!group.open)
         return;
     group.open->close();
+    forget(group);
+}
+
+// Lets go of the group's writer and file, keeping the count of what it completed.
+void RecordGroups::forget(Group& group) {
     group.pieces = group.open->pieces();
     group.records += group.open->records();
     group.open.reset();
@@ -159,8 +164,7 @@ void RecordGroups::abandon() {
     dropStaged();
     for (Group* group : m_open) {
         group->open->abandon();
-        group->open.reset();
-        group->sink.reset();
+        forget(*group); // what it completed before stays, and is counted
     }
     m_open.clear();
 }

@@ -50,6 +50,7 @@ private:
     };
     Group& use(const QString& name);
     void complete(Group& group);
+    void forget(Group& group);
     void stage(const char* from, const char* to);
     void replay(RecordPieces& pieces);
     void dropStaged();

@@ -82,6 +82,8 @@ struct RecordOutcome {
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
 // With choices.path, the whole input is looked through first (ReadEnvelope), so nothing is written
 // for a document that is malformed anywhere or whose path names no array.
+// With choices.groupBy, each record goes to the pieces of its value there (see RecordGroups),
+// each value's through its own sink from pieces.forGroup().
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
                          RecordControls& controls);
 
