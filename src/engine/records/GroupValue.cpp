@@ -228,6 +228,8 @@ QString GroupValue::name() const {
         return QStringLiteral("none");
     const bool whole = m_size <= kKept;
     const QByteArray more = whole ? QByteArray() : m_hash.result();
+    if (m_isString && whole && !m_text.contains('\\')) // the usual case, without a parser
+        return GroupFileName(QString::fromUtf8(m_text.mid(1, m_text.size() - 2)), true, more);
     if (m_isString && whole) {
         const QJsonDocument decoded = QJsonDocument::fromJson("[" + m_text + "]");
         return GroupFileName(decoded.array().at(0).toString(), true, more);

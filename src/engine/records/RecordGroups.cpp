@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bw {
@@ -31,6 +32,26 @@ const char* WholeCharacters(const char* from, const char* to) {
     return to;
 }
 
+// How many pieces may be open at once, up to wanted: the soft limit of open files is raised
+// towards the hard one, and some files are left for the input, temporary files and locks.
+int FilesForGroups(int wanted) {
+    constexpr rlim_t kOthers = 64;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return std::min(wanted, 16);
+    const rlim_t needed = rlim_t(wanted) + kOthers;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < needed) {
+        rlimit raised = files;
+        raised.rlim_cur =
+            files.rlim_max == RLIM_INFINITY ? needed : std::min(needed, files.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed)
+        return wanted;
+    return int(std::max<rlim_t>(files.rlim_cur, kOthers + 1) - kOthers);
+}
+
 } // namespace
 
 RecordGroups::RecordGroups(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
@@ -39,7 +60,7 @@ RecordGroups::RecordGroups(PieceSink& sink, const PieceShape& shape, const Piece
     , m_shape(shape)
     , m_limits(limits)
     , m_value(pointer)
-    , m_openLimit(std::max(openLimit, 1)) {}
+    , m_openLimit(FilesForGroups(std::max(openLimit, 1))) {}
 
 RecordGroups::~RecordGroups() {
     dropStaged();
@@ -90,9 +111,8 @@ RecordGroups::Group& RecordGroups::use(const QString& name) {
     if (found == m_groups.end())
         found = m_groups.emplace(name, Group{}).first;
     Group& group = found->second;
-    const auto at = std::find(m_open.begin(), m_open.end(), &group);
-    if (at != m_open.end()) {
-        m_open.erase(at);
+    if (group.open) {
+        m_open.erase(group.used);
     } else {
         if (int(m_open.size()) >= m_openLimit)
             complete(*m_open.front());
@@ -101,15 +121,15 @@ RecordGroups::Group& RecordGroups::use(const QString& name) {
         group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
         group.open->continueAfter(group.pieces);
     }
-    m_open.push_back(&group);
+    group.used = m_open.insert(m_open.end(), &group);
     return group;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.
 void RecordGroups::complete(Group& group) {
-    std::erase(m_open, &group);
     if (!group.open)
         return;
+    m_open.erase(group.used);
     group.open->close();
     forget(group);
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,7 +18,8 @@ namespace bw {
 // Record pieces by the value at a pointer in each record: every record goes to its value's own
 // series of pieces (see PieceSink::forGroup), in input order. A record's value may come at its
 // end, so a record is staged before it is written: in memory up to kStaged bytes, beyond that
-// in an unnamed temporary file. At most openLimit pieces are open at once; one more completes
+// in an unnamed temporary file. At most openLimit pieces are open at once (and no more than the
+// process may open, leaving some room); one more completes
 // the least recently used, and that value's next record begins its next piece.
 class RecordGroups final : public RecordLayout {
 public:
@@ -36,10 +38,11 @@ public:
     std::int64_t records() const override;
 
     static constexpr qsizetype kStaged = qsizetype(1) << 20;
-    // Many values interleaved are the usual case, so many pieces stay open, each with a small
-    // write buffer: 16 MiB in all, and far fewer files than the usual limit of 1,024.
-    static constexpr int kOpenLimit = 256;
-    static constexpr qsizetype kPieceBuffer = qsizetype(64) << 10;
+    // Many values interleaved are the usual case, and a piece completed to make room splits its
+    // value, so many pieces stay open, each with a small write buffer: 32 MiB at most. Fewer
+    // when the system allows fewer open files (see FilesForGroups).
+    static constexpr int kOpenLimit = 2048;
+    static constexpr qsizetype kPieceBuffer = qsizetype(16) << 10;
 
 private:
     struct Group {
@@ -47,6 +50,7 @@ private:
         std::int64_t records = 0; // in them
         std::unique_ptr<PieceSink> sink;
         std::unique_ptr<RecordPieces> open; // null while the group has no open piece
+        std::list<Group*>::iterator used;   // its place in m_open, while open
     };
     Group& use(const QString& name);
     void complete(Group& group);
@@ -61,8 +65,8 @@ private:
     GroupValue m_value;
     int m_openLimit;
     std::unordered_map<QString, Group> m_groups;
-    std::vector<Group*> m_open; // least recently used first
-    Group* m_last = nullptr;    // the last record's
+    std::list<Group*> m_open; // least recently used first
+    Group* m_last = nullptr;  // the last record's
     std::string m_indent;
     bool m_staging = false;
     QByteArray m_staged;
