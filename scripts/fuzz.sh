@@ -45,7 +45,7 @@ printf '\000\001\377\376\000\000[\000\000\000\000\000\021\000\000\330\000\000\n\
 # The record cutter's seeds: the first byte picks the records a piece, the read size and the
 # JSON Lines name and --path /x around the input, the second the byte limit and the pieces'
 # shape; an array with tricky strings, pretty-printed CR LF by size, JSON Lines made arrays, a
-# UTF-16 mark made JSON Lines, an array cut inside a document by size.
+# UTF-16 mark made JSON Lines, an array cut inside a document by size, records by their /g.
 records="$build/fuzz-corpus-records"
 mkdir -p "$records"
 printf '\001\000[{"a":"],\\"{"},[1,[2]],"\303\251",null]' >"$records/seed-array"
@@ -53,6 +53,8 @@ printf '\022\012[\r\n  {\r\n    "k": 1\r\n  },\r\n  {"k": 2}\r\n]\r\n' >"$record
 printf '\202\202{"n":1}\n{"n":2}\n3\n"s"\n' >"$records/seed-lines"
 printf '\041\103\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
 printf '\011\005[\n  {"k": 1},\n  {"k": [2]},\n  "]"\n]' >"$records/seed-path"
+printf '\002\300[{"g":1,"a":{"g":2}},{"a":3},{"g":"x/y"},{"g":1},{"g":{"h":[1]}},4]' \
+    >"$records/seed-groups"
 
 # Both engines' seeds: the first byte picks records (high bit) or tags, the second the tag.
 engines="$build/fuzz-corpus-engines"

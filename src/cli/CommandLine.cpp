@@ -31,7 +31,11 @@ const QString kDescription = QStringLiteral(
     "With --path POINTER the records are the elements of the array at that place\n"
     "of the document, and every piece is the whole document holding its records\n"
     "there (the input is read through once before any piece is written).\n"
-    "Each of --max-bytes, --format and --path alone also chooses record mode.\n"
+    "With --group-by POINTER each record goes to the pieces of its value at that\n"
+    "place in it: NAME_VALUE.json, then NAME_VALUE_split2.json, ... when --records\n"
+    "or --max-bytes ends a piece; NAME_none.json holds the records without it.\n"
+    "Each of --max-bytes, --format, --path and --group-by alone also chooses\n"
+    "record mode.\n"
     "Malformed input is reported as PATH:LINE:COLUMN: reason.");
 
 const QString kExamplesAndExitStatus = QStringLiteral(
@@ -55,6 +59,9 @@ const QString kExamplesAndExitStatus = QStringLiteral(
     "  brindlewick-split -r 100 -p /results orders.json\n"
     "      an API answer {\"count\": 12000, \"results\": [...], \"next\": ...}\n"
     "      cut into orders_split1.json, ...: the same answer, 100 results each\n"
+    "  brindlewick-split -g /customer/country -b 10M orders.json\n"
+    "      orders_DE.json, orders_FR.json, ..., orders_none.json: the orders of\n"
+    "      each country, in input order, orders_DE_split2.json past 10 MiB\n"
     "  gunzip -c big.json.gz | brindlewick-split -t id --name big -\n"
     "      standard input, cut into big_split1.json, ... in the current folder\n"
     "\nExit status:\n"
@@ -85,6 +92,13 @@ struct Options {
                        "a JSON pointer (RFC 6901) such as /results or /data/items (~1 stands for "
                        "'/' and ~0 for '~' in a name); each piece is the whole document with "
                        "that array holding its records."),
+        QStringLiteral("POINTER")};
+    QCommandLineOption groupBy{
+        {QStringLiteral("g"), QStringLiteral("group-by")},
+        QStringLiteral("Record mode: put each record into the pieces of its value at POINTER in "
+                       "it (a JSON pointer such as /userId or /address/country), named "
+                       "NAME_VALUE.json with VALUE made safe for a file name; records without "
+                       "it go to NAME_none.json."),
         QStringLiteral("POINTER")};
     QCommandLineOption maxBytes{
         {QStringLiteral("b"), QStringLiteral("max-bytes")},
@@ -117,8 +131,8 @@ struct Options {
 
     // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions(
-            {tag, every, records, maxBytes, format, path, out, name, quiet, help, version});
+        parser.addOptions({tag, every, records, maxBytes, format, path, groupBy, out, name, quiet,
+                           help, version});
         parser.addPositionalArgument(
             QStringLiteral("PATH"),
             QStringLiteral("Input files, split in the order given. A folder stands for every "
@@ -175,7 +189,7 @@ QString RecordValueError(const QCommandLineParser& parser, const Options& option
 // The first option of record mode given, by its long name; empty when none was.
 QString RecordOptionGiven(const QCommandLineParser& parser, const Options& options) {
     for (const QCommandLineOption* option :
-         {&options.records, &options.maxBytes, &options.format, &options.path})
+         {&options.records, &options.maxBytes, &options.format, &options.path, &options.groupBy})
         if (parser.isSet(*option))
             return option->names().constLast();
     return {};
@@ -195,10 +209,11 @@ QString ValueError(const QCommandLineParser& parser, const Options& options,
         if (parser.isSet(options.every))
             return QStringLiteral("--every goes with --tag, not with --%1").arg(option);
     }
-    if (parser.isSet(options.path)) {
-        const QString pointer = parser.value(options.path);
-        if (const QString error = PointerError(pointer); !error.isEmpty())
-            return QStringLiteral("invalid --path '%1': %2").arg(pointer, error);
+    for (const QCommandLineOption* option : {&options.path, &options.groupBy}) {
+        const QString pointer = parser.value(*option);
+        if (const QString error = PointerError(pointer); parser.isSet(*option) && !error.isEmpty())
+            return QStringLiteral("invalid --%1 '%2': %3")
+                .arg(option->names().constLast(), pointer, error);
     }
     if (line.paths.count(kStandardInput) > 1)
         return QStringLiteral("standard input (-) can be read only once");
@@ -245,6 +260,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.format = FormatNamed(parser.value(options.format));
     if (parser.isSet(options.path))
         line.path = parser.value(options.path);
+    if (parser.isSet(options.groupBy))
+        line.groupBy = parser.value(options.groupBy);
     return line;
 }
 

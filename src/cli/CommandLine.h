@@ -31,12 +31,13 @@ struct CommandLine {
     std::optional<std::int64_t> maxBytes; // --max-bytes SIZE in bytes, 1 or more
     std::optional<RecordFormat> format;   // --format lines|array
     std::optional<QString> path;          // --path POINTER, a valid JSON pointer
+    std::optional<QString> groupBy;       // --group-by POINTER, a valid JSON pointer
     bool quiet = false;
     std::optional<QString> name; // --name BASE
     QStringList paths;           // in the order given; kStandardInput for standard input
 
     // Any option of record mode chooses it.
-    bool recordMode() const { return records || maxBytes || format || path; }
+    bool recordMode() const { return records || maxBytes || format || path || groupBy; }
 };
 
 // arguments include the program name first, as QCoreApplication::arguments() gives them.

@@ -166,6 +166,8 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     settings.recordChoices.format = line.format.value_or(RecordFormat::AsInput);
     if (line.path)
         settings.recordChoices.path = ParseJsonPointer(*line.path);
+    if (line.groupBy)
+        settings.recordChoices.groupBy = ParseJsonPointer(*line.groupBy);
     collectInputs(line, settings);
     if (line.name && settings.inputs.size() > 1) {
         m_console.usageError(

@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace bw::test {
@@ -53,7 +55,7 @@ public:
     std::optional<std::int64_t> failAfter;
 
     void begin(std::int64_t number) override {
-        ++begun;
+        ++root().begun;
         m_number = number;
         m_open = QByteArray();
     }
@@ -65,15 +67,31 @@ public:
                                        .piecePath = path(),
                                        .offset = *failAfter});
     }
-    void finish() override { pieces.append(m_open); }
-    void discard() override { ++discarded; }
+    void finish() override {
+        root().pieces.append(m_open);
+        root().names.append(m_group + QLatin1Char('#') + QString::number(m_number));
+    }
+    void discard() override { ++root().discarded; }
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override {
         std::memcpy(bytes, m_open.constData() + offset, std::size_t(size));
     }
     void cutBack(std::int64_t size) override { m_open.truncate(qsizetype(size)); }
     QString path() const { return QStringLiteral("piece%1").arg(m_number); }
+    // A group's pieces go with the others, named in names as "GROUP#NUMBER".
+    std::unique_ptr<PieceSink> forGroup(const QString& group) override {
+        auto sink = std::make_unique<MemorySink>();
+        sink->m_root = this;
+        sink->m_group = group;
+        sink->failAfter = failAfter;
+        return sink;
+    }
+    QStringList names; // of each piece in pieces: "#NUMBER" when not of a group
 
 private:
+    MemorySink& root() { return m_root ? *m_root : *this; }
+
+    MemorySink* m_root = nullptr;
+    QString m_group;
     std::int64_t m_number = 0;
     QByteArray m_open;
 };

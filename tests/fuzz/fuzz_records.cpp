@@ -2,7 +2,9 @@
 // the reads, whether the source can look ahead like a file, whether the input is named as
 // JSON Lines and whether it is cut as the array at /x of a document wrapped around it (--path);
 // the second the pieces' byte limit (none, or 8 to 260) and shape (the input's, JSON Lines,
-// arrays); the rest is the input. Property:
+// arrays, or arrays by the value at /g of each record, two pieces open at most); the rest is
+// the input. Cut by /g, the records of each value's pieces are the input's of that value, in
+// order, and all of them together. Property:
 // never a crash; every problem comes with a reason and leaves no piece open; the pieces, the
 // records reported over the byte limit and the problem are the same when the input is read
 // whole (or, when it was, a byte at a time) and looked ahead in the other way; and when the
@@ -18,10 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -59,6 +64,7 @@ private:
 class Sink final : public bw::PieceSink {
 public:
     QList<QByteArray> pieces;
+    QStringList groups; // of each piece, when cut by group
     int begun = 0;
     int discarded = 0;
     bool open = false;
@@ -66,7 +72,7 @@ public:
         if (open)
             std::abort(); // one piece at a time
         open = true;
-        ++begun;
+        ++root().begun;
         m_piece.clear();
     }
     void write(const char* bytes, std::int64_t size) override {
@@ -76,11 +82,12 @@ public:
     }
     void finish() override {
         open = false;
-        pieces.append(m_piece);
+        root().pieces.append(m_piece);
+        root().groups.append(m_group);
     }
     void discard() override {
         open = false;
-        ++discarded;
+        ++root().discarded;
     }
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override {
         if (!open || offset < 0 || offset + size > m_piece.size())
@@ -92,9 +99,20 @@ public:
             std::abort();
         m_piece.truncate(qsizetype(size));
     }
+    // A group's pieces join the others; each group has its own open piece.
+    std::unique_ptr<bw::PieceSink> forGroup(const QString& group) override {
+        auto sink = std::make_unique<Sink>();
+        sink->m_root = this;
+        sink->m_group = group;
+        return sink;
+    }
 
 private:
+    Sink& root() { return m_root ? *m_root : *this; }
+
     QByteArray m_piece;
+    Sink* m_root = nullptr;
+    QString m_group;
 };
 
 class Controls final : public bw::RecordControls {
@@ -152,9 +170,9 @@ void checkEnvelope(const QByteArray& input, const Sink& sink, std::int64_t perPi
 
 // How the input came in changed nothing.
 bool sameCut(const Cut& a, const Cut& b) {
-    return a.sink.pieces == b.sink.pieces && a.sink.discarded == b.sink.discarded &&
-           a.overLimit == b.overLimit && a.outcome.problem == b.outcome.problem &&
-           a.outcome.json.line == b.outcome.json.line &&
+    return a.sink.pieces == b.sink.pieces && a.sink.groups == b.sink.groups &&
+           a.sink.discarded == b.sink.discarded && a.overLimit == b.overLimit &&
+           a.outcome.problem == b.outcome.problem && a.outcome.json.line == b.outcome.json.line &&
            a.outcome.json.column == b.outcome.json.column &&
            a.outcome.json.reason == b.outcome.json.reason && a.outcome.reason == b.outcome.reason;
 }
@@ -191,6 +209,44 @@ std::optional<QJsonArray> recordsOf(const QByteArray& piece, bool lines) {
     return records;
 }
 
+QJsonValue groupValue(const QJsonValue& record) {
+    return record.isObject() ? record.toObject().value(u"g") : QJsonValue(QJsonValue::Undefined);
+}
+
+// Cut by /g: every piece parses and holds records of one value, no more than the count and
+// within the byte limit (but a lone record); each group's records are the input's in order,
+// and together they are all of them.
+void checkGroups(const QJsonArray& records, const Sink& sink, std::int64_t perPiece,
+                 std::int64_t maxBytes) {
+    QMap<QString, QJsonArray> groups;
+    for (qsizetype i = 0; i < sink.pieces.size(); ++i) {
+        const std::optional<QJsonArray> inPiece = recordsOf(sink.pieces.at(i), false);
+        if (!inPiece || inPiece->isEmpty() || inPiece->size() > perPiece)
+            std::abort();
+        if (maxBytes > 0 && inPiece->size() > 1 && sink.pieces.at(i).size() > maxBytes)
+            std::abort();
+        QJsonArray& group = groups[sink.groups.at(i)];
+        for (const QJsonValue& record : *inPiece) {
+            if (groupValue(record) !=
+                groupValue(group.isEmpty() ? inPiece->first() : group.first()))
+                std::abort();
+            group.append(record);
+        }
+    }
+    qsizetype held = 0;
+    for (const QJsonArray& group : std::as_const(groups)) {
+        held += group.size();
+        qsizetype next = 0; // the group's records appear in the input in their order
+        for (const QJsonValue& record : records)
+            if (next < group.size() && record == group.at(next))
+                ++next;
+        if (next != group.size())
+            std::abort();
+    }
+    if (held != records.size())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -202,8 +258,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool linesByName = (data[0] & 0x80) != 0;
     const bool path = (data[0] & 0x08) != 0;
     const std::int64_t maxBytes = (data[1] & 0x3F) == 0 ? 0 : 4 + (data[1] & 0x3F) * 4;
-    const auto format = bw::RecordFormat(std::min(data[1] >> 6, 2));
+    const bool grouped = (data[1] >> 6) == 3;
+    const auto format = grouped ? bw::RecordFormat::Array : bw::RecordFormat(data[1] >> 6);
     bw::RecordOptions options{perPiece, linesByName, bw::RecordChoices{maxBytes, format}};
+    if (grouped) {
+        options.choices.groupBy = bw::ParseJsonPointer(u"/g");
+        options.openGroups = 2; // so that pieces are completed to make room
+    }
     QByteArray input(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
     if (path) { // members before, after and around the array
         input = R"({"a":[0],"x":)" + input + R"(,"z":{"y":"}"}})";
@@ -226,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (path) {
-        if (format != bw::RecordFormat::Lines)
+        if (format != bw::RecordFormat::Lines && !grouped) // groups reorder the records
             checkEnvelope(input, sink, perPiece);
         return 0;
     }
@@ -237,6 +298,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QJsonDocument whole = QJsonDocument::fromJson(input, &error);
     if (error.error != QJsonParseError::NoError)
         return 0;
+    if (grouped) {
+        checkGroups(whole.array(), sink, perPiece, maxBytes);
+        return 0;
+    }
     QJsonArray records;
     for (const QByteArray& piece : std::as_const(sink.pieces)) {
         const std::optional<QJsonArray> inPiece =

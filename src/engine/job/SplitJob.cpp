@@ -113,12 +113,20 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
     // Piece number 0 is never written: its path stands for the whole series, which differs from
     // another input's of the same base when their extensions differ (data.json, data.jsonl).
     const QString extension = ChosenExtension(input.name, m_way.records.format);
+    // A group's first piece is BASE_VALUE.json, its later ones BASE_VALUE_split2.json, ...
+    const auto groupNames = [&](const QString& group) -> FilePieceSink::NameFor {
+        return [&, group](std::int64_t n) {
+            const QString base = m_controls.pieceBase(input) + QLatin1Char('_') + group;
+            return PieceName{PiecePath(base, 0, extension), n,
+                             n == 1 ? base + extension : PiecePath(base, n, extension)};
+        };
+    };
     FilePieceSink pieces(
         [&](std::int64_t n) {
             const QString base = m_controls.pieceBase(input);
             return PieceName{PiecePath(base, 0, extension), n, PiecePath(base, n, extension)};
         },
-        m_run.source(input.path));
+        m_run.source(input.path), groupNames);
     RecordAnswers answers(m_controls, input, m_way.records.maxBytes);
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
                                 m_way.records};

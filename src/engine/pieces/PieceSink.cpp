@@ -2,9 +2,14 @@
 
 namespace bw {
 
-FilePieceSink::FilePieceSink(NameFor nameFor, PieceSource source)
+FilePieceSink::FilePieceSink(NameFor nameFor, PieceSource source, GroupNames groupNames)
     : m_nameFor(std::move(nameFor))
-    , m_source(std::move(source)) {}
+    , m_source(std::move(source))
+    , m_groupNames(std::move(groupNames)) {}
+
+std::unique_ptr<PieceSink> FilePieceSink::forGroup(const QString& group) {
+    return std::make_unique<FilePieceSink>(m_groupNames(group), m_source, m_groupNames);
+}
 
 void FilePieceSink::begin(std::int64_t number) {
     m_written = 0;

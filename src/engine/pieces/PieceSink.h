@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace bw {
 
@@ -24,6 +25,9 @@ public:
     virtual void readBack(std::int64_t offset, char* bytes, std::int64_t size) = 0;
     // Cuts the open piece back to its first size bytes; write() goes on from there.
     virtual void cutBack(std::int64_t size) = 0;
+    // A sink for the pieces of one group of records, named by group (a safe file-name part,
+    // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
+    virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
 };
 
 // Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
@@ -32,7 +36,8 @@ public:
 class FilePieceSink final : public PieceSink {
 public:
     using NameFor = std::function<PieceName(std::int64_t number)>;
-    FilePieceSink(NameFor nameFor, PieceSource source);
+    using GroupNames = std::function<NameFor(const QString& group)>;
+    FilePieceSink(NameFor nameFor, PieceSource source, GroupNames groupNames = {});
 
     void begin(std::int64_t number) override;
     void write(const char* bytes, std::int64_t size) override;
@@ -40,12 +45,15 @@ public:
     void discard() override { m_file.discard(); }
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override;
     void cutBack(std::int64_t size) override;
+    // Named by the groupNames given, with the same source, so the run's checks apply.
+    std::unique_ptr<PieceSink> forGroup(const QString& group) override;
 
 private:
     [[noreturn]] void fail(int error, bool removed) const;
 
     NameFor m_nameFor;
     PieceSource m_source;
+    GroupNames m_groupNames;
     PieceFile m_file;
     qint64 m_written = 0; // bytes of the piece on disk
 };

@@ -12,10 +12,11 @@
 
 namespace bw {
 
-PieceWriter::PieceWriter(PieceSink& target, bool unicodeText)
+PieceWriter::PieceWriter(PieceSink& target, bool unicodeText, qsizetype bufferSize)
     : m_target(target)
     , m_unicode(unicodeText)
-    , m_buf(TakeBuffer(std::size_t(kBufferSize))) {}
+    , m_bufferSize(bufferSize)
+    , m_buf(TakeBuffer(std::size_t(bufferSize))) {}
 
 void PieceWriter::open(std::int64_t number) {
     abandon();
@@ -44,7 +45,7 @@ void PieceWriter::writeLines(QByteArrayView lines) {
     char* out = m_buf.get() + m_used; // a local, as the stores below could alias a member
     forEachBareLf(run, end, [&](const char* lf) {
         const qsizetype size = lf - run;
-        if (m_buf.get() + kBufferSize - out >= size + 2) {
+        if (m_buf.get() + m_bufferSize - out >= size + 2) {
             std::memcpy(out, run, std::size_t(size));
             out[size] = '\r';
             out[size + 1] = '\n';
@@ -144,7 +145,7 @@ void PieceWriter::completeTarget() {
 }
 
 void PieceWriter::closeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing) {
-    if (size() - moveFrom <= kBufferSize)
+    if (size() - moveFrom <= m_bufferSize)
         keepInBuffer(cut, moveFrom);
     else
         keepInFile(cut, moveFrom);
@@ -187,8 +188,8 @@ void PieceWriter::keepInFile(std::int64_t cut, std::int64_t moveFrom) {
                                    .detail = QString::fromLocal8Bit(TemporaryFolder())});
     m_keptInFile = 0;
     try {
-        for (std::int64_t at = moveFrom; at < m_flushed; at += kBufferSize) {
-            const std::int64_t n = std::min<std::int64_t>(kBufferSize, m_flushed - at);
+        for (std::int64_t at = moveFrom; at < m_flushed; at += m_bufferSize) {
+            const std::int64_t n = std::min<std::int64_t>(m_bufferSize, m_flushed - at);
             m_target.readBack(at, m_buf.get(), n);
             if (::pwrite(m_keptFile, m_buf.get(), std::size_t(n), off_t(at - moveFrom)) != n)
                 throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
@@ -219,8 +220,8 @@ void PieceWriter::openCarrying(std::int64_t number, QByteArrayView opening) {
         return;
     }
     const int file = std::exchange(m_keptFile, -1);
-    for (std::int64_t at = 0; at < m_keptInFile; at += kBufferSize) {
-        const std::int64_t n = std::min<std::int64_t>(kBufferSize, m_keptInFile - at);
+    for (std::int64_t at = 0; at < m_keptInFile; at += m_bufferSize) {
+        const std::int64_t n = std::min<std::int64_t>(m_bufferSize, m_keptInFile - at);
         if (::pread(file, m_buf.get(), std::size_t(n), off_t(at)) != n) {
             const int error = errno != 0 ? errno : EIO;
             ::close(file);
@@ -249,9 +250,9 @@ void PieceWriter::abandon() {
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
-    if (m_used + size > kBufferSize) {
+    if (m_used + size > m_bufferSize) {
         flush();
-        if (size > kBufferSize) { // a line longer than the buffer goes straight out
+        if (size > m_bufferSize) { // a line longer than the buffer goes straight out
             writeAll(bytes, size);
             return;
         }

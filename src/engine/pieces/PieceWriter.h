@@ -19,7 +19,8 @@ namespace bw {
 // the first lost byte belongs to.
 class PieceWriter final {
 public:
-    PieceWriter(PieceSink& target, bool unicodeText);
+    // bufferSize: bytes held before they go to the target (and of what closeAt keeps in memory).
+    PieceWriter(PieceSink& target, bool unicodeText, qsizetype bufferSize = kBufferSize);
     ~PieceWriter() { dropKept(); }
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -30,7 +31,7 @@ public:
     // A line as bytes (never for unicode text), then CR LF.
     void writeLine(QByteArrayView line) {
         const qsizetype size = line.size();
-        if (m_used + size + 2 > kBufferSize) {
+        if (m_used + size + 2 > m_bufferSize) {
             writeLongLine(line);
             return;
         }
@@ -46,7 +47,7 @@ public:
     void writeLines(QByteArrayView lines);
     // Bytes as they are (never for unicode text, unless already encoded).
     void write(QByteArrayView bytes) {
-        if (m_used + bytes.size() > kBufferSize) {
+        if (m_used + bytes.size() > m_bufferSize) {
             append(bytes.data(), bytes.size());
             return;
         }
@@ -90,6 +91,7 @@ private:
 
     PieceSink& m_target;
     bool m_unicode;
+    qsizetype m_bufferSize;
     bool m_open = false;
     PooledBuffer m_buf;
     qsizetype m_used = 0;

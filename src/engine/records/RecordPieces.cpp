@@ -7,8 +7,9 @@
 
 namespace bw {
 
-RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
-    : m_writer(sink, false) // the mark and the widening are done here
+RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
+                           qsizetype bufferSize)
+    : m_writer(sink, false, bufferSize) // the mark and the widening are done here
     , m_shape(shape)
     , m_limits(limits) {
     const QByteArray lineBreak = shape.crLf ? "\r\n" : "\n";

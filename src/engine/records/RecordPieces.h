@@ -30,6 +30,26 @@ struct PieceLimits {
     std::int64_t bytes = 0;
 };
 
+// Where the cutter's records go, in order: one series of pieces (RecordPieces) or one a value
+// (RecordGroups).
+class RecordLayout {
+public:
+    virtual ~RecordLayout() = default;
+    virtual void beginRecord(std::string_view indent) = 0;
+    virtual void write(const char* from, const char* to) = 0;
+    struct Ended {
+        bool pieceFull = false;    // no other record may join the piece it went to
+        std::int64_t oversize = 0; // its bytes, when it alone passes the byte limit
+    };
+    virtual Ended endRecord() = 0;
+    virtual void closeFull() = 0; // ends the piece the last record filled
+    virtual void close() = 0;     // ends every open piece
+    virtual void abandon() = 0;   // removes every open piece
+    virtual bool isOpen() const = 0;
+    virtual std::int64_t pieces() const = 0;  // completed
+    virtual std::int64_t records() const = 0; // in the completed pieces
+};
+
 // Record pieces as they are written, the one place that knows what they look like: what begins
 // a piece (the mark of UTF-16LE pieces, the text before an array and its "["), what goes
 // between two records and before each, and what ends a piece, all in the pieces' encoding; and
@@ -38,27 +58,28 @@ struct PieceLimits {
 // back to before it and ended, and what was written of the record moves over (see
 // PieceWriter::closeAt), so a record is never held whole. One that alone passes the limit gets
 // a piece of its own, which is larger.
-class RecordPieces final {
+class RecordPieces final : public RecordLayout {
 public:
-    RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits);
+    RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
+                 qsizetype bufferSize = PieceWriter::kBufferSize);
 
     // A record begins; indent: the blanks before it in the input, kept in array pieces.
-    void beginRecord(std::string_view indent);
+    void beginRecord(std::string_view indent) override;
     // The record's text (whole UTF-8 characters), in order. In JSON Lines pieces its line
     // breaks are left out: JSON allows none inside a string, so they all lie between tokens.
-    void write(const char* from, const char* to);
-    struct Ended {
-        bool pieceFull = false;    // no other record may join its piece
-        std::int64_t oversize = 0; // its bytes, when it alone passes the byte limit
-    };
-    Ended endRecord();
-    void close();   // ends the open piece, if any
-    void abandon(); // removes the open piece, if any
+    void write(const char* from, const char* to) override;
+    Ended endRecord() override;
+    void closeFull() override { close(); }
+    void close() override;   // ends the open piece, if any
+    void abandon() override; // removes the open piece, if any
 
-    bool isOpen() const { return m_writer.isOpen(); }
+    // The next piece is number pieces + 1: a series that goes on after pieces completed by
+    // another writer.
+    void continueAfter(std::int64_t pieces) { m_pieces = pieces; }
+    bool isOpen() const override { return m_writer.isOpen(); }
     std::int64_t inPiece() const { return m_inPiece; } // records in the open piece
-    std::int64_t pieces() const { return m_pieces; }   // completed
-    std::int64_t records() const { return m_records; } // in the completed pieces
+    std::int64_t pieces() const override { return m_pieces; }
+    std::int64_t records() const override { return m_records; }
 
 private:
     QByteArray encoded(const QByteArray& utf8) const;

@@ -7,6 +7,7 @@
 #include "engine/records/RecordText.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace bw {
@@ -207,10 +208,17 @@ private:
 
     void recordBegins(const char* at, std::string_view indent) override {
         if (!m_layout)
-            m_layout.emplace(m_pieces, shape(),
-                             PieceLimits{m_options.perPiece, m_options.choices.maxBytes});
+            m_layout = layout();
         m_layout->beginRecord(indent);
         m_recordFrom = at;
+    }
+
+    std::unique_ptr<RecordLayout> layout() {
+        const PieceLimits limits{m_options.perPiece, m_options.choices.maxBytes};
+        if (const std::optional<JsonPointer>& groupBy = m_options.choices.groupBy)
+            return std::make_unique<RecordGroups>(m_pieces, shape(), limits, *groupBy,
+                                                  m_options.openGroups);
+        return std::make_unique<RecordPieces>(m_pieces, shape(), limits);
     }
 
     // Asked once, for the first record: the document around the records moves into the pieces.
@@ -232,13 +240,13 @@ private:
             write(m_recordFrom, at);
         m_recordFrom = nullptr;
         ++m_recordsSeen;
-        const RecordPieces::Ended ended = m_layout->endRecord();
+        const RecordLayout::Ended ended = m_layout->endRecord();
         if (ended.oversize > 0)
             m_controls.recordOverLimit(m_recordsSeen, ended.oversize);
         // A full piece is closed at once, so a problem further on cannot take it. Not the
         // first of what may be JSON Lines: a single value is refused, and its piece with it.
         if (ended.pieceFull && !mayBeSingleValue()) {
-            closePiece();
+            m_layout->closeFull();
             // Between two pieces is the best place to stop, so the controls get a turn.
             if (!m_stopping)
                 yield();
@@ -283,8 +291,8 @@ private:
     LookAheadSource m_ahead;
     RecordText m_text;
     PieceSink& m_pieces;
-    bool m_wide = false;                  // UTF-16LE pieces
-    std::optional<RecordPieces> m_layout; // once the first record shows the input's shape
+    bool m_wide = false;                    // UTF-16LE pieces
+    std::unique_ptr<RecordLayout> m_layout; // once the first record shows the input's shape
     const RecordOptions& m_options;
     RecordControls& m_controls;
     RecordScanner m_scanner;

@@ -5,6 +5,7 @@
 #include "engine/pieces/PieceSink.h"
 #include "engine/records/Envelope.h"
 #include "engine/records/JsonPointer.h"
+#include "engine/records/RecordGroups.h"
 #include "engine/records/RecordPieces.h"
 #include "engine/records/RecordScanner.h"
 
@@ -39,6 +40,8 @@ struct RecordChoices {
     // The records are the elements of the array at this place of the document, and every piece
     // is the document around them (see ReadEnvelope); linesByName does not apply.
     std::optional<JsonPointer> path{};
+    // Each record goes to the pieces of its value at this place in it (see RecordGroups).
+    std::optional<JsonPointer> groupBy{};
 };
 
 struct RecordOptions {
@@ -46,6 +49,7 @@ struct RecordOptions {
     bool linesByName = false;  // JSON Lines whatever the first value (see IsJsonLinesName)
     RecordChoices choices{};
     std::int64_t envelopeLimit = kEnvelopeLimit; // what may surround the array at choices.path
+    int openGroups = RecordGroups::kOpenLimit;   // group pieces open at once
 };
 
 struct RecordOutcome {
@@ -78,6 +82,8 @@ struct RecordOutcome {
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
 // With choices.path, the whole input is looked through first (ReadEnvelope), so nothing is written
 // for a document that is malformed anywhere or whose path names no array.
+// With choices.groupBy, each record goes to the pieces of its value there (see RecordGroups),
+// each value's through its own sink from pieces.forGroup().
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
                          RecordControls& controls);
 

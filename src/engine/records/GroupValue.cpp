@@ -1,0 +1,258 @@
+#include "engine/records/GroupValue.h"
+
+#include "engine/input/Ascii.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace bw {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A member name as written in the record, escapes and all, against a pointer's token.
+bool NameIs(const std::string& raw, const std::string& token) {
+    if (raw.find('\\') == std::string::npos)
+        return raw == token;
+    const QJsonDocument decoded =
+        QJsonDocument::fromJson(QByteArray::fromStdString("[\"" + raw + "\"]"));
+    return decoded.array().at(0).toString().toStdString() == token;
+}
+
+bool IsUnsafe(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '%' || c == '/' || c == '\\' || c == '~' ||
+           c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
+}
+
+QString PercentEncoded(const QString& text) {
+    QString name;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const QByteArray bytes = one.toUtf8();
+        name += IsUnsafe(c) ? QString::fromLatin1(bytes.toPercentEncoding({}, bytes)) : one;
+    }
+    return name;
+}
+
+// The first character of name as %XX.
+QString FirstEncoded(const QString& name) {
+    return QString::fromLatin1(name.left(1).toUtf8().toPercentEncoding("", name.left(1).toUtf8())) +
+           name.mid(1);
+}
+
+// A string could be named like a value of another kind, or like a record without the value:
+// its first character is encoded then.
+bool LooksLikeOtherKind(const QString& name) {
+    static const QStringList words{QStringLiteral("none"), QStringLiteral("null"),
+                                   QStringLiteral("true"), QStringLiteral("false")};
+    if (words.contains(name))
+        return true;
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    return first == QLatin1Char('{') || first == QLatin1Char('[') || first == QLatin1Char('-') ||
+           first.isDigit();
+}
+
+constexpr qsizetype kLongestName = 120; // UTF-8 bytes, well under the usual 255 of a file name
+constexpr qsizetype kCutTo = 80;
+
+// name cut to at most kCutTo UTF-8 bytes, never inside a character or a %XX.
+QString Cut(const QString& name) {
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const qsizetype step = name[i] == QLatin1Char('%') ? 3 : name[i].isHighSurrogate() ? 2 : 1;
+        const qsizetype size = name.mid(i, step).toUtf8().size();
+        if (bytes + size > kCutTo)
+            break;
+        bytes += size;
+        i += step;
+    }
+    return name.left(i);
+}
+
+} // namespace
+
+GroupValue::GroupValue(JsonPointer pointer)
+    : m_tokens(std::move(pointer.tokens)) {}
+
+void GroupValue::start() {
+    m_frames.clear();
+    m_depth = 0;
+    m_inString = m_escape = m_stringIsKey = m_keyMatches = false;
+    m_nextIsTarget = m_inScalar = m_capturing = m_found = m_isString = false;
+    m_text.clear();
+    m_hash.reset();
+    m_size = 0;
+}
+
+void GroupValue::feed(const char* from, const char* to) {
+    for (const char* at = from; at < to; ++at) {
+        const char c = *at;
+        if (!m_inString) {
+            structural(c);
+            continue;
+        }
+        // Inside a string that is neither taken nor compared, only its end matters.
+        if (!m_escape && !m_capturing && !m_stringIsKey) {
+            const char* stop = findEitherByte(at, to, '"', '\\');
+            at = stop;
+            if (at == to)
+                break;
+        }
+        const char d = *at;
+        if (m_capturing)
+            take(d);
+        if (m_escape) {
+            m_escape = false;
+        } else if (d == '\\') {
+            m_escape = true;
+        } else if (d == '"') {
+            endString();
+            continue;
+        }
+        if (m_stringIsKey && m_keyMatches) {
+            m_key += d;
+            // Six bytes a character at most (\uXXXX): a longer name cannot be the token.
+            m_keyMatches = m_key.size() <= 6 * m_tokens[m_frames.size() - 1].size() + 6;
+        }
+    }
+}
+
+void GroupValue::structural(char c) {
+    if (m_inScalar && (IsBlank(c) || c == ',' || c == '}' || c == ']')) {
+        m_inScalar = false;
+        if (m_capturing && m_depth == m_captureDepth)
+            endCapture();
+    }
+    if (IsBlank(c))
+        return;
+    Frame* top = m_frames.empty() ? nullptr : &m_frames.back();
+    switch (c) {
+    case '"':
+        m_inString = true;
+        m_stringIsKey = top && top->object && top->keyNext;
+        if (m_stringIsKey) {
+            m_keyMatches = top->onPath && m_frames.size() <= m_tokens.size();
+            m_key.clear();
+        } else {
+            beginValue(c);
+        }
+        if (m_capturing)
+            take(c);
+        return;
+    case ':':
+        if (top)
+            top->keyNext = false;
+        m_nextIsTarget = m_keyMatches && NameIs(m_key, m_tokens[m_frames.size() - 1]);
+        m_keyMatches = false;
+        break;
+    case ',':
+        if (top && top->object)
+            top->keyNext = true;
+        break;
+    case '{':
+    case '[':
+        beginValue(c);
+        break;
+    case '}':
+    case ']':
+        m_frames.pop_back();
+        --m_depth;
+        if (m_capturing) {
+            take(c);
+            if (m_depth == m_captureDepth)
+                endCapture();
+        }
+        return;
+    default:
+        if (!m_inScalar) {
+            m_inScalar = true;
+            beginValue(c);
+        }
+        break;
+    }
+    if (m_capturing)
+        take(c);
+}
+
+void GroupValue::beginValue(char c) {
+    const bool onPath = m_depth == 0 || m_nextIsTarget;
+    m_nextIsTarget = false;
+    const bool target = onPath && std::size_t(m_depth) == m_tokens.size();
+    if (target && !m_found && !m_capturing) {
+        m_capturing = true;
+        m_captureDepth = m_depth;
+        m_isString = c == '"';
+    }
+    if (c == '{' || c == '[') {
+        m_frames.push_back(
+            Frame{.object = c == '{', .onPath = onPath && c == '{' && !target, .keyNext = true});
+        ++m_depth;
+    }
+}
+
+void GroupValue::endString() {
+    m_inString = false;
+    if (m_stringIsKey) {
+        m_stringIsKey = false;
+        return;
+    }
+    if (m_capturing && m_isString && m_depth == m_captureDepth)
+        endCapture();
+}
+
+void GroupValue::take(char c) {
+    if (m_size < kKept)
+        m_text += c;
+    m_hash.addData(QByteArrayView(&c, 1));
+    ++m_size;
+}
+
+void GroupValue::endCapture() {
+    m_capturing = false;
+    m_found = true;
+}
+
+void GroupValue::finish() {
+    if (m_inScalar && m_capturing)
+        endCapture();
+    m_inScalar = false;
+}
+
+QString GroupValue::name() const {
+    if (!m_found)
+        return QStringLiteral("none");
+    const bool whole = m_size <= kKept;
+    const QByteArray more = whole ? QByteArray() : m_hash.result();
+    if (m_isString && whole && !m_text.contains('\\')) // the usual case, without a parser
+        return GroupFileName(QString::fromUtf8(m_text.mid(1, m_text.size() - 2)), true, more);
+    if (m_isString && whole) {
+        const QJsonDocument decoded = QJsonDocument::fromJson("[" + m_text + "]");
+        return GroupFileName(decoded.array().at(0).toString(), true, more);
+    }
+    // A string too long to keep whole is named by its text as written, without its quote.
+    return GroupFileName(QString::fromUtf8(m_isString ? m_text.mid(1) : m_text), m_isString, more);
+}
+
+QString GroupFileName(const QString& text, bool isString, const QByteArray& hashOfMore) {
+    QString name = PercentEncoded(text);
+    if (isString && LooksLikeOtherKind(name))
+        name = FirstEncoded(name);
+    if (name.startsWith(QLatin1Char('.')))
+        name = FirstEncoded(name);
+    // Never like a later piece of another group (BASE_VALUE_split2).
+    static const QRegularExpression numbered(QStringLiteral("_split[0-9]+$"));
+    if (const QRegularExpressionMatch match = numbered.match(name); match.hasMatch())
+        name.replace(match.capturedStart(), 1, QStringLiteral("%5F"));
+    if (hashOfMore.isEmpty() && name.toUtf8().size() <= kLongestName)
+        return name;
+    const QByteArray hash =
+        QCryptographicHash::hash(name.toUtf8() + hashOfMore, QCryptographicHash::Sha256);
+    return Cut(name) + QLatin1Char('~') + QString::fromLatin1(hash.toHex().left(16));
+}
+
+} // namespace bw

@@ -1,0 +1,206 @@
+#include "engine/records/RecordGroups.h"
+
+#include "engine/input/TemporaryFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace bw {
+
+namespace {
+
+[[noreturn]] void SpillFailed(int error) {
+    throw ProblemError(Problem{.stage = Problem::Stage::ReadAheadSpill,
+                               .error = error != 0 ? error : EIO,
+                               .detail = QString::fromLocal8Bit(TemporaryFolder())});
+}
+
+// The end of whole UTF-8 characters in [from, to).
+const char* WholeCharacters(const char* from, const char* to) {
+    const char* end = to;
+    while (end > from && (static_cast<unsigned char>(end[-1]) & 0xC0) == 0x80)
+        --end;
+    if (end > from) { // the lead byte: keep its character when all of it is there
+        const auto lead = static_cast<unsigned char>(end[-1]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (to - (end - 1) >= length)
+            return to;
+        return end - 1;
+    }
+    return to;
+}
+
+// How many pieces may be open at once, up to wanted: the soft limit of open files is raised
+// towards the hard one, and some files are left for the input, temporary files and locks.
+int FilesForGroups(int wanted) {
+    constexpr rlim_t kOthers = 64;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return std::min(wanted, 16);
+    const rlim_t needed = rlim_t(wanted) + kOthers;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < needed) {
+        rlimit raised = files;
+        raised.rlim_cur =
+            files.rlim_max == RLIM_INFINITY ? needed : std::min(needed, files.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed)
+        return wanted;
+    return int(std::max<rlim_t>(files.rlim_cur, kOthers + 1) - kOthers);
+}
+
+} // namespace
+
+RecordGroups::RecordGroups(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
+                           const JsonPointer& pointer, int openLimit)
+    : m_sink(sink)
+    , m_shape(shape)
+    , m_limits(limits)
+    , m_value(pointer)
+    , m_openLimit(FilesForGroups(std::max(openLimit, 1))) {}
+
+RecordGroups::~RecordGroups() {
+    dropStaged();
+}
+
+void RecordGroups::beginRecord(std::string_view indent) {
+    dropStaged();
+    m_indent = indent;
+    m_value.start();
+    m_staging = true;
+}
+
+void RecordGroups::write(const char* from, const char* to) {
+    m_value.feed(from, to);
+    stage(from, to);
+}
+
+// Whole write()s go to memory while they fit, so what is there ends with a whole character.
+void RecordGroups::stage(const char* from, const char* to) {
+    const qsizetype size = to - from;
+    if (m_stagedFile < 0 && m_staged.size() + size <= kStaged) {
+        m_staged.append(from, size);
+        return;
+    }
+    if (m_stagedFile < 0) {
+        m_stagedFile = UnnamedTemporaryFile();
+        if (m_stagedFile < 0)
+            SpillFailed(errno);
+    }
+    if (::pwrite(m_stagedFile, from, std::size_t(size), off_t(m_inFile)) != size)
+        SpillFailed(errno != 0 ? errno : ENOSPC);
+    m_inFile += size;
+}
+
+RecordLayout::Ended RecordGroups::endRecord() {
+    m_value.finish();
+    Group& group = use(m_value.name());
+    group.open->beginRecord(m_indent);
+    replay(*group.open);
+    dropStaged();
+    m_last = &group;
+    return group.open->endRecord();
+}
+
+// The group's open piece, opened now when it has none, as the most recently used.
+RecordGroups::Group& RecordGroups::use(const QString& name) {
+    auto found = m_groups.find(name);
+    if (found == m_groups.end())
+        found = m_groups.emplace(name, Group{}).first;
+    Group& group = found->second;
+    if (group.open) {
+        m_open.erase(group.used);
+    } else {
+        if (int(m_open.size()) >= m_openLimit)
+            complete(*m_open.front());
+        if (!group.sink)
+            group.sink = m_sink.forGroup(name);
+        group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
+        group.open->continueAfter(group.pieces);
+    }
+    group.used = m_open.insert(m_open.end(), &group);
+    return group;
+}
+
+// Ends the group's open piece and lets go of its file and buffer.
+void RecordGroups::complete(Group& group) {
+    if (!group.open)
+        return;
+    m_open.erase(group.used);
+    group.open->close();
+    forget(group);
+}
+
+// Lets go of the group's writer and file, keeping the count of what it completed.
+void RecordGroups::forget(Group& group) {
+    group.pieces = group.open->pieces();
+    group.records += group.open->records();
+    group.open.reset();
+    group.sink.reset();
+}
+
+void RecordGroups::replay(RecordPieces& pieces) {
+    pieces.write(m_staged.constData(), m_staged.constData() + m_staged.size());
+    if (m_stagedFile < 0)
+        return;
+    QByteArray chunk(kStaged, Qt::Uninitialized);
+    qsizetype carried = 0; // bytes of a character cut by the last read
+    for (std::int64_t at = 0; at < m_inFile;) {
+        const std::int64_t n = std::min<std::int64_t>(kStaged - carried, m_inFile - at);
+        if (::pread(m_stagedFile, chunk.data() + carried, std::size_t(n), off_t(at)) != n)
+            SpillFailed(errno);
+        at += n;
+        const char* end = chunk.constData() + carried + n;
+        const char* whole = at < m_inFile ? WholeCharacters(chunk.constData(), end) : end;
+        pieces.write(chunk.constData(), whole);
+        carried = end - whole;
+        std::copy(whole, end, chunk.data());
+    }
+}
+
+void RecordGroups::dropStaged() {
+    m_staging = false;
+    m_staged.resize(0); // keeps its memory for the next record
+    if (m_stagedFile >= 0)
+        ::close(m_stagedFile);
+    m_stagedFile = -1;
+    m_inFile = 0;
+}
+
+void RecordGroups::closeFull() {
+    if (m_last)
+        complete(*m_last);
+}
+
+void RecordGroups::close() {
+    while (!m_open.empty())
+        complete(*m_open.front());
+}
+
+void RecordGroups::abandon() {
+    dropStaged();
+    for (Group* group : m_open) {
+        group->open->abandon();
+        forget(*group); // what it completed before stays, and is counted
+    }
+    m_open.clear();
+}
+
+std::int64_t RecordGroups::pieces() const {
+    std::int64_t pieces = 0;
+    for (const auto& [name, group] : m_groups)
+        pieces += group.open ? group.open->pieces() : group.pieces;
+    return pieces;
+}
+
+std::int64_t RecordGroups::records() const {
+    std::int64_t records = 0;
+    for (const auto& [name, group] : m_groups)
+        records += group.records + (group.open ? group.open->records() : 0);
+    return records;
+}
+
+} // namespace bw

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/pieces/PieceSink.h"
+#include "engine/records/GroupValue.h"
+#include "engine/records/RecordPieces.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bw {
+
+// Record pieces by the value at a pointer in each record: every record goes to its value's own
+// series of pieces (see PieceSink::forGroup), in input order. A record's value may come at its
+// end, so a record is staged before it is written: in memory up to kStaged bytes, beyond that
+// in an unnamed temporary file. At most openLimit pieces are open at once (and no more than the
+// process may open, leaving some room); one more completes
+// the least recently used, and that value's next record begins its next piece.
+class RecordGroups final : public RecordLayout {
+public:
+    RecordGroups(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
+                 const JsonPointer& pointer, int openLimit);
+    ~RecordGroups() override;
+
+    void beginRecord(std::string_view indent) override;
+    void write(const char* from, const char* to) override;
+    Ended endRecord() override;
+    void closeFull() override;
+    void close() override;
+    void abandon() override;
+    bool isOpen() const override { return m_staging || !m_open.empty(); }
+    std::int64_t pieces() const override;
+    std::int64_t records() const override;
+
+    static constexpr qsizetype kStaged = qsizetype(1) << 20;
+    // Many values interleaved are the usual case, and a piece completed to make room splits its
+    // value, so many pieces stay open, each with a small write buffer: 32 MiB at most. Fewer
+    // when the system allows fewer open files (see FilesForGroups).
+    static constexpr int kOpenLimit = 2048;
+    static constexpr qsizetype kPieceBuffer = qsizetype(16) << 10;
+
+private:
+    struct Group {
+        std::int64_t pieces = 0;  // completed before the open ones
+        std::int64_t records = 0; // in them
+        std::unique_ptr<PieceSink> sink;
+        std::unique_ptr<RecordPieces> open; // null while the group has no open piece
+        std::list<Group*>::iterator used;   // its place in m_open, while open
+    };
+    Group& use(const QString& name);
+    void complete(Group& group);
+    void forget(Group& group);
+    void stage(const char* from, const char* to);
+    void replay(RecordPieces& pieces);
+    void dropStaged();
+
+    PieceSink& m_sink;
+    PieceShape m_shape;
+    PieceLimits m_limits;
+    GroupValue m_value;
+    int m_openLimit;
+    std::unordered_map<QString, Group> m_groups;
+    std::list<Group*> m_open; // least recently used first
+    Group* m_last = nullptr;  // the last record's
+    std::string m_indent;
+    bool m_staging = false;
+    QByteArray m_staged;
+    int m_stagedFile = -1; // the record's bytes beyond kStaged
+    std::int64_t m_inFile = 0;
+};
+
+} // namespace bw
