@@ -23,16 +23,14 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
     const WindowRecordChoices& choices = form.choices();
     auto* layout = new QFormLayout(this);
 
-    m_maxBytes = lineEdit("maxBytes", choices.maxBytes, QStringLiteral("no limit, or such as 10M"),
-                          RecordOption::MaxBytes);
+    m_maxBytes = lineEdit("maxBytes", choices.maxBytes, QStringLiteral("no limit, or such as 10M"));
     connect(m_maxBytes, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_form.setMaxBytes(text);
         checkChoices();
     });
     layout->addRow(QStringLiteral("&Largest piece:"), m_maxBytes);
 
-    m_path = lineEdit("path", choices.path, QStringLiteral("top level, or /results"),
-                      RecordOption::Path);
+    m_path = lineEdit("path", choices.path, QStringLiteral("top level, or /results"));
     connect(m_path, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_form.setPath(text);
         checkChoices();
@@ -60,15 +58,14 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
     m_format->addItem(QStringLiteral("JSON Lines"), int(RecordFormat::Lines));
     m_format->addItem(QStringLiteral("JSON array"), int(RecordFormat::Array));
     m_format->setCurrentIndex(m_format->findData(int(choices.format)));
-    offer(m_format, RecordOption::Format);
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] {
         m_form.setFormat(RecordFormat(m_format->currentData().toInt()));
         checkChoices();
     });
     layout->addRow(QStringLiteral("Pieces &as:"), m_format);
 
-    m_groupBy = lineEdit("groupBy", choices.groupBy,
-                         QStringLiteral("no grouping, or such as /userId"), RecordOption::GroupBy);
+    m_groupBy =
+        lineEdit("groupBy", choices.groupBy, QStringLiteral("no grouping, or such as /userId"));
     connect(m_groupBy, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_form.setGroupBy(text);
         checkChoices();
@@ -87,17 +84,11 @@ RecordOptionsDialog::RecordOptionsDialog(RecordOptionsForm& form, QWidget* paren
 }
 
 QLineEdit* RecordOptionsDialog::lineEdit(const char* name, const QString& text,
-                                         const QString& placeholder, RecordOption option) {
+                                         const QString& placeholder) {
     auto* edit = new QLineEdit(text, this);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setPlaceholderText(placeholder);
-    offer(edit, option);
     return edit;
-}
-
-void RecordOptionsDialog::offer(QWidget* field, RecordOption option) {
-    field->setEnabled(RecordOptionsForm::enabled(option));
-    field->setToolTip(RecordOptionsForm::disabledReason(option));
 }
 
 void RecordOptionsDialog::showArrays() {

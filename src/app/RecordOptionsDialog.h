@@ -11,20 +11,16 @@ class QPushButton;
 namespace bw {
 
 class RecordOptionsForm;
-enum class RecordOption;
-
 // "Record Options...": the fields of a RecordOptionsForm, which holds what they mean. Every
 // change goes straight into the form; the caller keeps the form's choices only when the dialog
-// is accepted. A field the splitter does not offer yet is disabled and its tooltip says so.
+// is accepted.
 class RecordOptionsDialog final : public QDialog {
     Q_OBJECT
 public:
     RecordOptionsDialog(RecordOptionsForm& form, QWidget* parent = nullptr);
 
 private:
-    QLineEdit* lineEdit(const char* name, const QString& text, const QString& placeholder,
-                        RecordOption option);
-    void offer(QWidget* field, RecordOption option);
+    QLineEdit* lineEdit(const char* name, const QString& text, const QString& placeholder);
     void showArrays();
     void checkChoices();
 

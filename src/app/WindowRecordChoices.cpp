@@ -1,4 +1,5 @@
 #include "app/WindowRecordChoices.h"
+
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "engine/input/InputFile.h"
@@ -30,11 +31,9 @@ SplitWay WindowSplitWay(CutWay way, std::int64_t count, const WindowRecordChoice
     records.format = choices.format;
     if (!choices.path.isEmpty())
         records.path = ParseJsonPointer(choices.path);
+    if (!choices.groupBy.isEmpty())
+        records.groupBy = ParseJsonPointer(choices.groupBy);
     return SplitWay{SplitWay::Mode::Records, count, true, records};
-}
-
-bool EngineTakes(RecordOption option) {
-    return option != RecordOption::GroupBy;
 }
 
 ArrayNames EngineArrayNames() {
@@ -66,22 +65,14 @@ RecordOptionsForm::RecordOptionsForm(WindowRecordChoices choices, QString firstL
     , m_firstListedFile(std::move(firstListedFile))
     , m_lister(std::move(lister)) {}
 
-QString RecordOptionsForm::disabledReason(RecordOption option) {
-    if (enabled(option))
-        return {};
-    return QStringLiteral("Not available yet: the splitter of this version does not offer it.");
-}
-
 std::optional<QString> RecordOptionsForm::problem() const {
-    // Only what the user can change is checked: a disabled field is not passed on.
-    if (enabled(RecordOption::MaxBytes) && !m_choices.maxBytes.trimmed().isEmpty() &&
-        !PieceSizeLimit(m_choices.maxBytes))
+    if (!m_choices.maxBytes.trimmed().isEmpty() && !PieceSizeLimit(m_choices.maxBytes))
         return QStringLiteral("The largest piece is a number of bytes, optionally followed by K, "
                               "M or G (times 1024) or KB, MB or GB (times 1000), such as 10M.");
-    if (enabled(RecordOption::Path) && !ParseJsonPointer(m_choices.path))
+    if (!ParseJsonPointer(m_choices.path))
         return QStringLiteral("The array is named by a JSON Pointer such as /results, or left "
                               "empty for the top level.");
-    if (enabled(RecordOption::GroupBy) && !ParseJsonPointer(m_choices.groupBy))
+    if (!ParseJsonPointer(m_choices.groupBy))
         return QStringLiteral("Group by takes a JSON Pointer such as /userId, or nothing.");
     return std::nullopt;
 }
@@ -91,11 +82,8 @@ bool RecordOptionsForm::canListArrays() const {
 }
 
 QString RecordOptionsForm::whyNoArrayList() const {
-    if (!enabled(RecordOption::Path) || !m_lister)
-        return disabledReason(RecordOption::Path).isEmpty()
-                   ? QStringLiteral("Not available yet: the splitter of this version cannot "
-                                    "list a file's arrays.")
-                   : disabledReason(RecordOption::Path);
+    if (!m_lister)
+        return QStringLiteral("No way to list a file's arrays here.");
     if (m_firstListedFile.isEmpty())
         return QStringLiteral("Add a file to the list first: its arrays are shown.");
     return {};

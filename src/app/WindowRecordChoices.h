@@ -30,12 +30,8 @@ WindowRecordChoices LoadRecordChoices(const SettingsStore& store);
 void StoreRecordChoices(SettingsStore& store, const WindowRecordChoices& choices);
 
 // The one place where the window's choices become the engine's way of cutting: count tags or
-// records a piece, and of the record options what the engine takes (see EngineTakes).
+// records a piece, and the record options.
 SplitWay WindowSplitWay(CutWay way, std::int64_t count, const WindowRecordChoices& choices);
-
-enum class RecordOption { MaxBytes, Path, Format, GroupBy };
-// Whether WindowSplitWay passes the option on. The dialog shows the others disabled.
-bool EngineTakes(RecordOption option);
 
 // The arrays in a file, each with its JSON Pointer and record count; throws Failure when the
 // file cannot be read or is not JSON.
@@ -47,8 +43,8 @@ ArrayNames EngineArrayNames();
 // 1 or more. Nothing for anything else.
 std::optional<std::int64_t> PieceSizeLimit(const QString& text);
 
-// What "Record Options..." shows and checks, without widgets: the choices being edited, which
-// fields can be used, and what is wrong with them.
+// What "Record Options..." shows and checks, without widgets: the choices being edited and what
+// is wrong with them.
 class RecordOptionsForm final {
 public:
     RecordOptionsForm(WindowRecordChoices choices, QString firstListedFile,
@@ -60,10 +56,7 @@ public:
     void setFormat(RecordFormat format) { m_choices.format = format; }
     void setGroupBy(const QString& text) { m_choices.groupBy = text; }
 
-    static bool enabled(RecordOption option) { return EngineTakes(option); }
-    // Why a field is disabled; empty for an enabled one.
-    static QString disabledReason(RecordOption option);
-    // What is wrong with the first usable field that is wrong; nothing when all can be taken.
+    // What is wrong with the first field that is wrong; nothing when all can be taken.
     std::optional<QString> problem() const;
 
     // The arrays of the first listed file, which the path can name.

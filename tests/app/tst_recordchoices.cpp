@@ -14,8 +14,6 @@
 #include <QTest>
 #include <limits>
 
-using bw::RecordOption;
-
 class TestRecordChoices final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -51,7 +49,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::newRow("the whole document") << "" << true;
         QTest::newRow("member") << "/results" << true;
-        QTest::newRow("nested with an index") << "/data/items/0" << true;
+        QTest::newRow("nested, a member named 0") << "/data/items/0" << true;
         QTest::newRow("escaped slash and tilde") << "/a~1b/~0" << true;
         QTest::newRow("empty member name") << "/" << true;
         QTest::newRow("no leading slash") << "results" << false;
@@ -91,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(records.records.format, bw::RecordFormat::Array);
         QVERIFY(records.records.path);
         QCOMPARE(records.records.path->text(), QStringLiteral("/results"));
+        QVERIFY(records.records.groupBy);
+        QCOMPARE(records.records.groupBy->text(), QStringLiteral("/id"));
         // A text edited into the settings file that is no size counts as no limit.
         bw::WindowRecordChoices lots;
         lots.maxBytes = QStringLiteral("lots");
@@ -118,8 +118,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(bw::Failure, missing.arrays());
     }
 
-    // The dialog shows the form's choices, writes every change into it, and offers only what
-    // the splitter takes: any other field is disabled and says why.
+    // The dialog shows the form's choices and writes every change into it.
     void dialogFieldsOverTheForm() {
         const bw::WindowRecordChoices stored{QStringLiteral("64K"), QStringLiteral("/features"),
                                              bw::RecordFormat::Array, QString()};
@@ -136,17 +135,9 @@ private Q_SLOTS:
         QCOMPARE(format->currentText(), QStringLiteral("JSON array"));
         QCOMPARE(groupBy->text(), QString());
 
-        const struct {
-            QWidget* field;
-            RecordOption option;
-        } fields[] = {{maxBytes, RecordOption::MaxBytes},
-                      {path, RecordOption::Path},
-                      {format, RecordOption::Format},
-                      {groupBy, RecordOption::GroupBy}};
-        for (const auto& field : fields) {
-            QCOMPARE(field.field->isEnabled(), bw::EngineTakes(field.option));
-            QCOMPARE(field.field->toolTip().isEmpty(), bw::EngineTakes(field.option));
-        }
+        for (const QWidget* field : {static_cast<QWidget*>(maxBytes), static_cast<QWidget*>(path),
+                                     static_cast<QWidget*>(format), static_cast<QWidget*>(groupBy)})
+            QVERIFY(field->isEnabled());
         QCOMPARE(arrays->isEnabled(), form.canListArrays());
         QVERIFY(!arrays->toolTip().isEmpty());
 
