@@ -3,7 +3,8 @@
 # usual pipeline, jq -c | split -l, on the same generated inputs in the same run; --max-bytes
 # against plain --records on the same inputs (a limit that gives about as many pieces); --path on
 # an array inside an answer against the same array alone; and the peak memory on each, on an
-# envelope at its limit and on an array whose only record is 1 GB.
+# envelope at its limit and on an array whose only record is 1 GB; --group-by over 1,000 values
+# against plain --records, and its peak memory with 1,000 and 100,000 values.
 #
 #   bench/records.sh                     full size: three 300 MB inputs and a 1 GB record
 #   BENCH_SCALE=0.1 bench/records.sh     a tenth of every size, for a quick look
@@ -84,6 +85,32 @@ python3 -c 'import sys; sys.stdout.write("{\"pad\": \"" + "x" * ((16 << 20) - 64
 peak "--path, envelope at its limit" "$tool" --quiet --records 10 --path /results --out . \
     "$work/padded.json"
 rm -f "$work/padded.json"
+
+# --group-by: JSON Lines orders whose /userId takes VALUES values in turn, against plain -r on
+# the same records in alternate rounds; and its peak memory, also with 100,000 values.
+orders() { # RECORDS VALUES FILE
+    python3 -c 'import sys
+n, v = int(sys.argv[1]), int(sys.argv[2])
+with open(sys.argv[3], "w") as out:
+    for i in range(n):
+        out.write("{\"id\": %d, \"userId\": \"u%06d\", \"total\": %d.%02d, \"items\": [\"a\", \"b\"]}\n"
+                  % (i, i % v, i % 500, i % 100))' "$@"
+}
+echo
+n="$(records 2800000)"
+orders "$n" 1000 "$work/orders.jsonl"
+awk -v n="$n" -v b="$(stat -c %s "$work/orders.jsonl")" \
+    'BEGIN { printf "--group-by /userId: %d records, %.1f MiB, 1,000 values\n", n, b / 1048576 }'
+duel "brindlewick-split -g /userId" "brindlewick-split -r $per_piece" \
+    -- "$tool" --quiet --group-by /userId --out . "$work/orders.jsonl" \
+    -- "$tool" --quiet --records "$per_piece" --out . "$work/orders.jsonl"
+expect_pieces 1000
+compare "--group-by, 1,000 values vs -r" "$ours" "$theirs" "plain -r" 2.0
+peak "--group-by, 1,000 values" "$tool" --quiet --group-by /userId --out . "$work/orders.jsonl"
+orders "$(records 1000000)" 100000 "$work/orders.jsonl"
+peak "--group-by, 100,000 values" "$tool" --quiet --group-by /userId --out . \
+    "$work/orders.jsonl"
+rm -f "$work/orders.jsonl"
 
 echo
 n="$(records 1000000000)"
