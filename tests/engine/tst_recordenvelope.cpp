@@ -266,6 +266,10 @@ private Q_SLOTS:
             << u"unbalanced brackets: '}' missing at the end of the input"_s;
         QTest::newRow("a second document after it")
             << "{\"r\": [1]}\n {}"_ba << 2LL << 2LL << u"trailing garbage after the object: '{'"_s;
+        // Named as the file holds it, as the record scanner names it.
+        QTest::newRow("UTF-16LE, a character that is no value")
+            << encoded(u"{\"a\": \uFF11, \"r\": [1]}"_s, QStringConverter::Utf16LE) << 1LL << 7LL
+            << u"expected a value, found U+FF11 (bytes 11 FF)"_s;
     }
 
     void malformedDocument() {

@@ -52,6 +52,7 @@ public:
     Envelope run(ByteSource& source) {
         RecordText text(source);
         text.start();
+        m_scanner.setEncoding(text.encoding());
         const char* begin = nullptr;
         const char* end = nullptr;
         QString encodingError;
