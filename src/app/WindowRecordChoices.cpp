@@ -1,5 +1,6 @@
 #include "app/WindowRecordChoices.h"
 
+#include "app/WindowTexts.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "engine/input/InputFile.h"
@@ -36,21 +37,29 @@ SplitWay WindowSplitWay(CutWay way, std::int64_t count, const WindowRecordChoice
     return SplitWay{SplitWay::Mode::Records, count, true, records};
 }
 
+// A file's problems are worded as a split's are (see ReportOf).
 ArrayNames EngineArrayNames() {
     return [](const QString& file) {
+        const auto fail = [&file](Problem problem) {
+            if (problem.inputPath.isEmpty())
+                problem.inputPath = file;
+            throw Failure(ReportOf(problem).description);
+        };
         OpenedInput input = OpenInput(file, -1, {});
         if (!input.file)
-            throw Failure(ProblemText(*input.problem) + QStringLiteral(": ") + file);
+            fail(*input.problem);
         InputSource source(*input.file);
         try {
             return ListArrays(source).arrays;
         } catch (const JsonProblem& problem) {
-            throw Failure(QStringLiteral("%1 (line %2, column %3): %4")
-                              .arg(problem.reason, QString::number(problem.line),
-                                   QString::number(problem.column), file));
+            fail(Problem{.stage = Problem::Stage::MalformedJson,
+                         .line = problem.line,
+                         .column = problem.column,
+                         .detail = problem.reason});
         } catch (const ProblemError& failure) {
-            throw Failure(ProblemText(failure.problem()) + QStringLiteral(": ") + file);
+            fail(failure.problem());
         }
+        return std::vector<FoundArray>{};
     };
 }
 

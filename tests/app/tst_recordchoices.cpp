@@ -112,7 +112,13 @@ private Q_SLOTS:
         QCOMPARE(form.arrays(), expected);
 
         QVERIFY(bw::test::writeFile(file, "{\"a\": [1,, 2]}"));
-        QVERIFY_THROWS_EXCEPTION(bw::Failure, form.arrays());
+        try {
+            form.arrays();
+            QFAIL("a malformed file listed");
+        } catch (const bw::Failure& failure) { // worded as a split's report words it
+            QCOMPARE(failure.description(),
+                     QStringLiteral("expected a value, found ',' (line 1, column 10): ") + file);
+        }
         const bw::RecordOptionsForm missing(bw::WindowRecordChoices{},
                                             dir.filePath(QStringLiteral("gone.json")));
         QVERIFY_THROWS_EXCEPTION(bw::Failure, missing.arrays());
