@@ -79,21 +79,9 @@ QString CutWayText(CutWay way) {
 
 RecordFormat RecordFormatFromText(const QString& text) {
     for (const RecordFormat format : {RecordFormat::Lines, RecordFormat::Array})
-        if (text.trimmed().compare(RecordFormatText(format), Qt::CaseInsensitive) == 0)
+        if (text.trimmed().compare(RecordFormatName(format), Qt::CaseInsensitive) == 0)
             return format;
     return RecordFormat::AsInput;
-}
-
-QString RecordFormatText(RecordFormat format) {
-    switch (format) {
-    case RecordFormat::Lines:
-        return QStringLiteral("lines");
-    case RecordFormat::Array:
-        return QStringLiteral("array");
-    case RecordFormat::AsInput:
-        break;
-    }
-    return QStringLiteral("input");
 }
 
 } // namespace bw

@@ -42,9 +42,8 @@ enum class CutWay { Tags, Records };
 CutWay CutWayFromText(const QString& text);
 QString CutWayText(CutWay way);
 
-// The shape of record pieces, stored as "input", "lines" or "array"; any other text is the
-// default, AsInput.
+// The shape of record pieces as stored (see RecordFormatName), in any letter case; any other text
+// is the default, AsInput.
 RecordFormat RecordFormatFromText(const QString& text);
-QString RecordFormatText(RecordFormat format);
 
 } // namespace bw

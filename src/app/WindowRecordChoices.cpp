@@ -18,7 +18,7 @@ WindowRecordChoices LoadRecordChoices(const SettingsStore& store) {
 void StoreRecordChoices(SettingsStore& store, const WindowRecordChoices& choices) {
     store.write(keys::RecordMaxBytes, choices.maxBytes);
     store.write(keys::RecordPath, choices.path);
-    store.write(keys::RecordOutput, RecordFormatText(choices.format));
+    store.write(keys::RecordOutput, RecordFormatName(choices.format));
     store.write(keys::RecordGroupBy, choices.groupBy);
 }
 

@@ -159,10 +159,9 @@ CommandLine UsageError(QString what) {
 }
 
 std::optional<RecordFormat> FormatNamed(const QString& name) {
-    if (name == QStringLiteral("lines"))
-        return RecordFormat::Lines;
-    if (name == QStringLiteral("array"))
-        return RecordFormat::Array;
+    for (const RecordFormat format : {RecordFormat::Lines, RecordFormat::Array})
+        if (name == RecordFormatName(format))
+            return format;
     return std::nullopt;
 }
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(bw::CutWayFromText(QStringLiteral("2")), bw::CutWay::Tags);
         for (const auto format :
              {bw::RecordFormat::AsInput, bw::RecordFormat::Lines, bw::RecordFormat::Array})
-            QCOMPARE(bw::RecordFormatFromText(bw::RecordFormatText(format)), format);
+            QCOMPARE(bw::RecordFormatFromText(bw::RecordFormatName(format)), format);
         QCOMPARE(bw::RecordFormatFromText(QStringLiteral("LINES")), bw::RecordFormat::Lines);
         QCOMPARE(bw::RecordFormatFromText(QStringLiteral("csv")), bw::RecordFormat::AsInput);
     }

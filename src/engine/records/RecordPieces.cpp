@@ -7,6 +7,18 @@
 
 namespace bw {
 
+QString RecordFormatName(RecordFormat format) {
+    switch (format) {
+    case RecordFormat::Lines:
+        return QStringLiteral("lines");
+    case RecordFormat::Array:
+        return QStringLiteral("array");
+    case RecordFormat::AsInput:
+        break;
+    }
+    return QStringLiteral("input");
+}
+
 RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
                            qsizetype bufferSize)
     : m_writer(sink, false, bufferSize) // the mark and the widening are done here

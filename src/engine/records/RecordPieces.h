@@ -4,6 +4,7 @@
 #include "engine/pieces/PieceWriter.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace bw {
 
 // The shape of record pieces: the input's, or one chosen.
 enum class RecordFormat { AsInput, Lines, Array };
+// Its name as the tool's --format and the window's settings write it: "lines", "array", and
+// "input" for AsInput.
+QString RecordFormatName(RecordFormat format);
 
 // What the record pieces of one input look like.
 struct PieceShape {
