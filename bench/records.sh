@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Record mode (brindlewick-split --records) against copying the file with dd and against the
-# usual pipeline, jq -c | split -l, on the same generated inputs in the same run; --max-bytes
-# against plain --records on the same inputs (a limit that gives about as many pieces); --path on
-# an array inside an answer against the same array alone; and the peak memory on each, on an
-# envelope at its limit and on an array whose only record is 1 GB; --group-by over 1,000 values
-# against plain --records, and its peak memory with 1,000 and 100,000 values.
+# Record mode (brindlewick-split --records) against copying the file with dd, against split -b
+# into as many files and against the usual pipeline, jq -c | split -l, on the same generated
+# inputs in the same run; --max-bytes against plain --records on the same inputs (a limit that
+# gives about as many pieces); --path on an array inside an answer against the same array alone;
+# and the peak memory on each, on an envelope at its limit and on an array whose only record is
+# 1 GB; --group-by over 1,000 values against plain --records, and its peak memory with 1,000 and
+# 100,000 values.
 #
 #   bench/records.sh                     full size: three 300 MB inputs and a 1 GB record
 #   BENCH_SCALE=0.1 bench/records.sh     a tenth of every size, for a quick look
@@ -36,6 +37,12 @@ run_case() {
         -- dd if="$file" of=copy bs=1M status=none
     expect_pieces $(((n + per_piece - 1) / per_piece))
     compare "$name vs dd" "$ours" "$theirs" dd 1.6
+    # The same bytes cut blindly into as many files: what creating and filling them costs.
+    local chunk=$(($(stat -c %s "$file") / ((n + per_piece - 1) / per_piece) + 1))
+    duel "brindlewick-split -r $per_piece" "split -b $chunk" \
+        -- "$tool" --quiet --records "$per_piece" --out . "$file" \
+        -- split -b "$chunk" "$file"
+    compare "$name vs a blind copy" "$ours" "$theirs" "split -b" 1.0
     if [ "$have_jq" = 1 ]; then
         duel "brindlewick-split -r $per_piece" "jq -c '$filter' | split -l $per_piece" \
             -- "$tool" --quiet --records "$per_piece" --out . "$file" \

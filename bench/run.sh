@@ -12,7 +12,11 @@
 #   BRINDLEWICK_SPLIT  the binary to measure; when unset, scripts/build.sh builds build/bin/
 #   BENCH_WINDOW=0     leave out the window's batch (bench/window.sh), which builds its driver
 #   BENCH_CASES        only these cases, e.g. "R3" or "R0 M": R0 (with R1), R2, R3 (with the
-#                      window's batch), U, M, records; all when unset
+#                      window's batch), R3L (100,000 inputs in 100 folders), U, M, records; all
+#                      when unset
+#
+# The tool uses every core (a second thread creates pieces, and inputs are cut side by side);
+# `taskset -c 0 bench/run.sh` pins the whole run, tools compared included, to one core.
 #
 # Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
 # started after sync so that no tool pays for the disk writes of the one before.
@@ -49,14 +53,14 @@ if wanted R0; then
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
         -- split -l 7000 "$work/people.json"
     compare R1 "$ours" "$theirs" split
-    # No target: the same bytes cut blindly into as many files, which shows what creating and
-    # filling that many files costs on this machine (dd writes a single one).
+    # The same bytes cut blindly into as many files, which shows what creating and filling
+    # that many files costs on this machine (dd writes a single one); with a second core the
+    # pieces are written while the next is cut, so the tool can beat a blind copy.
     chunk=$(($(stat -c %s "$work/people.json") / ((n + 999) / 1000) + 1))
     duel "brindlewick-split --every 1000" "split -b $chunk" \
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
         -- split -b "$chunk" "$work/people.json"
-    awk -v a="$ours" -v b="$theirs" \
-        'BEGIN { printf "  R0 floor: ours / split -b = %.2f  (for comparison, no target)\n", a / b }'
+    compare "R0 against a blind copy" "$ours" "$theirs" "split -b" 0.7
     rm -f "$work/people.json"
 fi
 
@@ -82,7 +86,7 @@ if wanted R3; then
         -- "$tool" --quiet --tag firstName --out . "$work/many" \
         -- cp -r "$work/many" copy
     expect_pieces "$n"
-    compare R3 "$ours" "$theirs" "cp -r" 2.0
+    compare R3 "$ours" "$theirs" "cp -r" 0.7
     rm -rf "$work/many"
 
     # The same batch in the window, against this tool (BENCH_WINDOW=0 leaves it out).
@@ -91,6 +95,19 @@ if wanted R3; then
         BRINDLEWICK_SPLIT="$tool" BENCH_SCALE="$scale" "$root/bench/window.sh" ||
             failures=$((failures + 1))
     fi
+fi
+
+if wanted R3L; then
+    n="$(records 100000)"
+    echo
+    echo "R3L. $n inputs of one record each in 100 folders, against cp -r"
+    python3 "$root/bench/gen_people.py" "$n" "$work/tree" --files --folders 100 "${gen_flags[@]}"
+    duel "brindlewick-split FOLDER" "cp -r FOLDER" \
+        -- "$tool" --quiet --tag firstName --out . "$work/tree" \
+        -- cp -r "$work/tree" copy
+    expect_pieces "$n"
+    compare R3L "$ours" "$theirs" "cp -r" 0.7
+    rm -rf "$work/tree"
 fi
 
 if wanted U; then
