@@ -20,6 +20,9 @@ QString RefusalText(const Problem& problem) {
         return QStringLiteral("is a symbolic link, which is not followed,");
     case Problem::Refusal::NotRegular:
         return QStringLiteral("is not a regular file");
+    case Problem::Refusal::ChangedDuringRun:
+        return QStringLiteral("was written while this run went on (by another program, or as a "
+                              "piece of this run on a file system that ignores letter case)");
     case Problem::Refusal::FolderBusy:
         return QStringLiteral("another run is writing pieces into this folder");
     case Problem::Refusal::WaitStopped:

@@ -50,8 +50,11 @@ struct Problem {
         InputOfRun,   // detail: the path the run reads it by
         SymbolicLink, // a link, which is never followed
         NotRegular,   // a FIFO, a device, a folder
-        FolderBusy,   // another run writes pieces into the folder
-        WaitStopped,  // the run was stopped while it waited for such a folder
+        // A file written at the name after the run began writing into its folder: another
+        // program's, or the run's own piece under a name that differs only in letter case.
+        ChangedDuringRun,
+        FolderBusy,  // another run writes pieces into the folder
+        WaitStopped, // the run was stopped while it waited for such a folder
     };
 
     Stage stage = Stage::ReadInput;

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +199,28 @@ private Q_SLOTS:
                      bw::OutputBase(path(folder), second) + u"_split1.json"_s);
         QCOMPARE(outcome.pieces, 0);
         QCOMPARE(readFile(path(u"out/data_split1.json"_s)), kUntouched);
+    }
+
+    // A file that appears at a piece's name after the run began writing into the folder is no
+    // earlier run's piece: another program's, or on a file system that ignores letter case, this
+    // run's own piece of another input ("A.json" and "a.json" cut into one folder).
+    void fileWrittenDuringTheRunIsNotReplaced() {
+        bw::RunFiles run;
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(bw::CutFile(input(u"other.json"_s), 1, controls, run).pieces, 3);
+        struct timespec began {};
+        QVERIFY(::clock_gettime(CLOCK_REALTIME, &began) == 0);
+        // The file system stamps files with a coarser clock: write until the stamp is later.
+        const QString name = path(u"people_split2.json"_s);
+        struct stat info {};
+        do {
+            QThread::msleep(2);
+            QVERIFY(writeFile(name, kUntouched));
+            QVERIFY(::stat(QFile::encodeName(name).constData(), &info) == 0);
+        } while (info.st_ctim.tv_sec < began.tv_sec ||
+                 (info.st_ctim.tv_sec == began.tv_sec && info.st_ctim.tv_nsec <= began.tv_nsec));
+        expectSecondPieceRefused(run, u"was written while this run went on"_s);
+        QCOMPARE(readFile(name), kUntouched);
     }
 
     // Files left by an earlier run are replaced as before, a longer one emptied first.

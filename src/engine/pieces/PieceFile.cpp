@@ -110,6 +110,7 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
         refuse(why->why, why->other, path, source);
     if (const auto why = source.run.lockFolderOf(path, m_lock))
         refuse(*why, QString(), path, source);
+    m_heldSince = source.run.heldSince(path);
     m_file = PathBytes(path);
     m_hidden.clear();
     const int fd = create(source.permissions);
@@ -139,7 +140,7 @@ void PieceFile::judgeEarlierFile() {
     else if (info.st_mode != 0 && !S_ISREG(info.st_mode))
         why = RunFiles::Refusal{Problem::Refusal::NotRegular, QString()};
     else if (info.st_mode != 0)
-        why = m_source->run.fileRefusal(IdentityOf(info));
+        why = m_source->run.fileRefusal(info, m_heldSince);
     if (why) {
         discard();
         refuse(why->why, why->other, m_path, *m_source);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,7 @@ private:
     QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file
     QByteArray m_withoutUnnamed; // a folder whose file system has no unnamed files
     std::optional<PieceSource> m_source; // of the open piece
+    struct timespec m_heldSince {};      // a file changed after it is no earlier run's
     std::shared_ptr<FolderLock> m_lock;
 };
 

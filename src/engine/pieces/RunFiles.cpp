@@ -42,9 +42,24 @@ PieceSource RunFiles::source(const QString& inputPath) {
     return source;
 }
 
-std::optional<RunFiles::Refusal> RunFiles::fileRefusal(FileIdentity file) const {
-    if (const auto input = m_inputs.constFind(file); input != m_inputs.cend())
+struct timespec RunFiles::Now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+struct timespec RunFiles::heldSince(const QString& piecePath) {
+    return m_firstHeld.value(folderIdentity(FolderOf(piecePath)), m_began);
+}
+
+std::optional<RunFiles::Refusal> RunFiles::fileRefusal(const struct stat& file,
+                                                       const struct timespec& since) const {
+    if (const auto input = m_inputs.constFind(IdentityOf(file)); input != m_inputs.cend())
         return Refusal{Problem::Refusal::InputOfRun, *input};
+    const struct timespec& changed = file.st_ctim;
+    if (changed.tv_sec > since.tv_sec ||
+        (changed.tv_sec == since.tv_sec && changed.tv_nsec > since.tv_nsec))
+        return Refusal{Problem::Refusal::ChangedDuringRun, QString()};
     return std::nullopt;
 }
 
@@ -114,6 +129,8 @@ std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
     auto lock = std::make_shared<FolderLock>(PathBytes(folder), id);
     if (!lock->tryLock() && !waitForLock(*lock, folder))
         return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
+    if (!m_firstHeld.contains(id))
+        m_firstHeld.insert(id, Now());
     m_lock = lock;
     held = std::move(lock);
     return std::nullopt;

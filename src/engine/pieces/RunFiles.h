@@ -79,7 +79,14 @@ public:
         QString other;
     };
     std::optional<Refusal> seriesRefusal(const PieceName& name, const PieceSource& source);
-    std::optional<Refusal> fileRefusal(FileIdentity file) const;
+    // By the file already at a piece's name (looked at with lstat): an input of the run, or a
+    // file changed after since (see heldSince). Such a file is no earlier run's piece: another
+    // program wrote it meanwhile, or it is a piece of this run whose name the file system does
+    // not tell from this one (one that ignores letter case, where "A" and "a" are one name).
+    std::optional<Refusal> fileRefusal(const struct stat& file, const struct timespec& since) const;
+    // Since when the run has written into the folder of piecePath: when it first held its lock
+    // (another run may have written there until then), or when the run began.
+    struct timespec heldSince(const QString& piecePath);
     // Records a piece created for source.
     void addPiece(const PieceName& name, const PieceSource& source);
     // Makes held the lock on the folder of piecePath, so that no other run writes pieces there
@@ -115,6 +122,13 @@ private:
     // The series of base, or null when none was begun. Every piece asks twice for the same
     // base, so the last answer is kept.
     Series* seriesOf(const QString& base);
+
+    // When the run began, and when it first held each folder it locked (another run may have
+    // written there until then): the clock as it was, not the coarser one the file system
+    // stamps files with, so a file changed before never counts as changed since.
+    static struct timespec Now();
+    struct timespec m_began = Now();
+    QHash<FileIdentity, struct timespec> m_firstHeld;
 
     QHash<FileIdentity, QString> m_inputs;
     QHash<SeriesKey, qsizetype> m_seriesIndex;
