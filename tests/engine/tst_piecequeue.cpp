@@ -164,7 +164,8 @@ private:
             prepare(calling);
         }
         const Outcome one = Run(way, path, calling, PieceWriting::CallingThread, stopAt);
-        const Outcome other = Run(way, path, threaded, PieceWriting::WriterThread, stopAt);
+        // Pieces wait behind the one being written, as when the writer is slower than the cutter.
+        const Outcome other = Run(way, path, threaded, PieceWriting::WriterThreadWhenFull, stopAt);
         [&] {
             QCOMPARE(other.results, one.results);
             QCOMPARE(other.problems, one.problems);

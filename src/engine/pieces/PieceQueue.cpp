@@ -84,7 +84,10 @@ public:
 
     void waitUntilEmpty(PieceQueue& queue) {
         std::unique_lock lock(m_mutex);
+        ++m_awaited;
+        m_work.notify_one();
         m_changed.wait(lock, [&queue] { return queue.m_pending == 0; });
+        --m_awaited;
     }
 
 private:
@@ -115,7 +118,7 @@ private:
         PieceFile file; // one, so it remembers folders without unnamed files
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_work.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
+            m_work.wait(lock, [this] { return m_ending || mayStart(); });
             if (m_waiting.empty())
                 return;
             Entry entry = std::move(m_waiting.front());
@@ -139,11 +142,19 @@ private:
         }
     }
 
+    bool mayStart() const {
+        if (m_waiting.empty())
+            return false;
+        return g_writing != PieceWriting::WriterThreadWhenFull ||
+               m_waiting.size() >= kWaitingPieces || m_awaited > 0;
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_work;    // a piece is waiting, or the process ends
     std::condition_variable m_changed; // room for a piece, or a piece done
     std::deque<Entry> m_waiting;
     bool m_ending = false;
+    int m_awaited = 0; // threads waiting for a queue to empty
     std::thread m_thread;
 };
 
@@ -153,7 +164,8 @@ PieceQueue::~PieceQueue() {
 
 bool PieceQueue::inUse() {
     const PieceWriting way = g_writing;
-    return way == PieceWriting::WriterThread || (way == PieceWriting::Auto && SeveralCores());
+    return way == PieceWriting::WriterThread || way == PieceWriting::WriterThreadWhenFull ||
+           (way == PieceWriting::Auto && SeveralCores());
 }
 
 void PieceQueue::hand(Piece piece) {

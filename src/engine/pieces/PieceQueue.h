@@ -60,8 +60,9 @@ private:
 
 // Where complete pieces are written: on the writer thread where there is more than one core
 // (the default), always there, or always on the thread that cuts. The tests and fuzz targets
-// use it to compare the two ways.
-enum class PieceWriting { Auto, WriterThread, CallingThread };
+// use it to compare the two ways; WriterThreadWhenFull makes the writer start only once the
+// queue is full or waited for, so that pieces are always waiting behind the one it writes.
+enum class PieceWriting { Auto, WriterThread, WriterThreadWhenFull, CallingThread };
 void SetPieceWriting(PieceWriting way);
 
 } // namespace bw
