@@ -16,8 +16,8 @@ namespace {
 
 std::atomic<PieceWriting> g_writing{PieceWriting::Auto};
 
-// Enough to keep the writer busy while the cutter fills the next buffer.
-constexpr std::size_t kWaitingPieces = 4;
+// Enough to keep the writer busy while the cutter fills the next buffer, or is not scheduled.
+constexpr std::size_t kWaitingPieces = 8;
 
 bool SeveralCores() {
     static const bool several = [] {
@@ -71,7 +71,13 @@ public:
 
     void hand(PieceQueue& queue, PieceQueue::Piece piece) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting.size() < kWaitingPieces; });
+        // Once full, the cutter waits for half of it to be written: one wake-up for several.
+        if (m_waiting.size() >= kWaitingPieces) {
+            ++m_awaited;
+            m_work.notify_one();
+            m_changed.wait(lock, [this] { return m_waiting.size() <= kWaitingPieces / 2; });
+            --m_awaited;
+        }
         ++queue.m_pending;
         m_waiting.push_back(Entry{&queue, std::move(piece)});
         m_work.notify_one();
@@ -123,7 +129,8 @@ private:
                 return;
             Entry entry = std::move(m_waiting.front());
             m_waiting.pop_front();
-            m_changed.notify_all(); // room for another
+            if (m_waiting.size() <= kWaitingPieces / 2)
+                m_changed.notify_all(); // room for more
             PieceQueue& queue = *entry.queue;
             const bool dropped = queue.m_failure.has_value();
             lock.unlock();
@@ -137,8 +144,8 @@ private:
             if (problem)
                 queue.m_failure = std::move(problem);
             queue.m_spares.push_back(std::move(entry.piece.bytes));
-            --queue.m_pending; // the queue may be gone once the lock is let go
-            m_changed.notify_all();
+            if (--queue.m_pending == 0) // the queue may be gone once the lock is let go
+                m_changed.notify_all();
         }
     }
 
@@ -154,7 +161,7 @@ private:
     std::condition_variable m_changed; // room for a piece, or a piece done
     std::deque<Entry> m_waiting;
     bool m_ending = false;
-    int m_awaited = 0; // threads waiting for a queue to empty
+    int m_awaited = 0; // threads waiting for room, or for a queue to empty
     std::thread m_thread;
 };
 
