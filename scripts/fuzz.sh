@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (in build-fuzz/) and runs each for a third of SECONDS
+# Builds the fuzz targets with clang (in build-fuzz/) and runs each for a quarter of SECONDS
 # (default 60): fuzz_cut, the reader and the tag cutter; fuzz_records, the record cutter; then
-# fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree. Any
+# fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree;
+# fuzz_threads, whole runs with pieces written on the writer thread and on the cutting thread. Any
 # piece that differs from what is expected, any crash or any sanitizer report stops it with
 # status 1 and leaves the input as crash-* in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS]
@@ -25,8 +26,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DBRINDLEWICK_FUZZ=ON >/dev/null
-ninja -C "$build" fuzz_cut fuzz_records fuzz_engines
-third=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
+ninja -C "$build" fuzz_cut fuzz_records fuzz_engines fuzz_threads
+third=$(( seconds / 4 > 0 ? seconds / 4 : 1 ))
 
 # A few seeds written here: a pretty-printed array, CR LF lines, the UTF-8 and UTF-16 marks.
 corpus="$build/fuzz-corpus"
@@ -72,5 +73,16 @@ cd "$build"
     -print_final_stats=1 "$corpus"
 "$build/bin/fuzz_records" -max_total_time="$third" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$records"
-exec "$build/bin/fuzz_engines" -max_total_time="$third" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_engines" -max_total_time="$third" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$engines"
+
+# The writer thread's seeds: the first byte picks records (high bit) or tags and the count, the
+# second the piece refused by a link at its name.
+threads="$build/fuzz-corpus-threads"
+mkdir -p "$threads"
+printf '\000\003[\n{\n"a": 1\n},\n{\n"a": 2\n},\n{\n"a": 3\n},\n{\n"a": 4\n}\n]\n' >"$threads/seed-tags"
+printf '\200\000{"g":1}\n{"g":2}\n{"g":1}\n{"g":3}\n' >"$threads/seed-lines"
+printf '\250\002[{"g":1,"x":"aaaaaaaaaaaaaaaaaaaa"},{"g":2},{"g":1},[1,2,3],{"g":"z"}]' \
+    >"$threads/seed-groups-limit"
+exec "$build/bin/fuzz_threads" -max_total_time="$third" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$threads"

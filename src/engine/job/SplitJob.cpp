@@ -130,7 +130,15 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
     RecordAnswers answers(m_controls, input, m_way.records.maxBytes);
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
                                 m_way.records};
-    const RecordOutcome outcome = CutRecords(source, pieces, options, answers);
+    RecordOutcome outcome = CutRecords(source, pieces, options, answers);
+    // A piece handed to the writer thread that failed came before anything the cutter met.
+    const FilePieceSink::Settled settled = pieces.settle();
+    outcome.pieces -= settled.lost;
+    if (settled.problem) {
+        outcome.problem = RecordOutcome::Problem::Write;
+        outcome.found = *settled.problem;
+        outcome.stopped = false;
+    }
     result.pieces = outcome.pieces;
     result.stopped = outcome.stopped;
     if (outcome.problem != RecordOutcome::Problem::None) {

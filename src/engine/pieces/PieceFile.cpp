@@ -104,6 +104,18 @@ void AllowUnnamedPieceFiles(bool allowed) {
 }
 
 void PieceFile::open(const PieceName& name, const PieceSource& source) {
+    check(name, source);
+    createFile();
+    source.run.addPiece(name, source);
+}
+
+void PieceFile::reserve(const PieceName& name, const PieceSource& source) {
+    check(name, source);
+    m_reserved = true;
+    source.run.addPiece(name, source);
+}
+
+void PieceFile::check(const PieceName& name, const PieceSource& source) {
     discard();
     const QString& path = name.path;
     if (const auto why = source.run.seriesRefusal(name, source))
@@ -112,15 +124,36 @@ void PieceFile::open(const PieceName& name, const PieceSource& source) {
         refuse(*why, QString(), path, source);
     m_heldSince = source.run.heldSince(path);
     m_file = PathBytes(path);
-    m_hidden.clear();
-    const int fd = create(source.permissions);
-    if (fd < 0)
-        failToCreate(-fd, path, source);
-    m_fd = fd;
-    m_pending = true;
     m_path = path;
     m_source.emplace(source);
-    source.run.addPiece(name, source);
+}
+
+void PieceFile::create() {
+    createFile();
+}
+
+PieceFile::Reserved PieceFile::takeReserved() {
+    m_reserved = false;
+    return Reserved{m_file, m_path, *m_source, m_lock};
+}
+
+void PieceFile::create(Reserved piece) {
+    discard();
+    m_file = std::move(piece.file);
+    m_path = std::move(piece.path);
+    m_source.emplace(piece.source);
+    m_lock = std::move(piece.lock);
+    createFile();
+}
+
+void PieceFile::createFile() {
+    m_reserved = false;
+    m_hidden.clear();
+    const int fd = createEmpty(m_source->permissions);
+    if (fd < 0)
+        failToCreate(-fd, m_path, *m_source);
+    m_fd = fd;
+    m_pending = true;
 }
 
 // Looked at with lstat, so a link is never followed and a FIFO or a device never opened. Only
@@ -150,7 +183,7 @@ void PieceFile::judgeEarlierFile() {
 // The new piece, empty: unnamed in the piece's folder where the file system allows, else under
 // a hidden name; open for reading too, as the end of a piece may be moved to the next one (see
 // readAt). Returns the descriptor, or minus the error.
-int PieceFile::create(unsigned permissions) {
+int PieceFile::createEmpty(unsigned permissions) {
     const qsizetype slash = m_file.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : m_file.left(slash + 1);
     if (UnnamedFilesCanBeLinked() && folder != m_withoutUnnamed) {
@@ -245,6 +278,7 @@ int PieceFile::linkUnnamed(const QByteArray& to) const {
 // The hidden name is the run's own (made with O_EXCL from a random part), so it is removed
 // without a second look.
 bool PieceFile::discard() {
+    m_reserved = false;
     if (!m_pending)
         return true;
     m_pending = false;

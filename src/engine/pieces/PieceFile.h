@@ -36,6 +36,27 @@ public:
 
     // Throws ProblemError: RefusedPiece (nothing at path was changed) or CreatePiece.
     void open(const PieceName& name, const PieceSource& source);
+
+    // The piece as open() checks it, before its file is created: what it may be created as.
+    struct Reserved {
+        QByteArray file;
+        QString path;
+        PieceSource source;
+        std::shared_ptr<FolderLock> lock;
+    };
+    // Does the checks of open() that need the run's state, and records the piece as the run's,
+    // without creating its file: that is left to create(), here or on another thread (see
+    // takeReserved). Throws ProblemError (RefusedPiece).
+    void reserve(const PieceName& name, const PieceSource& source);
+    bool isReserved() const { return m_reserved; }
+    // Creates the reserved piece's file. Throws ProblemError (CreatePiece).
+    void create();
+    // Hands on the reserved piece, to be created by another PieceFile; this one holds none.
+    Reserved takeReserved();
+    // Creates a piece reserved by another PieceFile. Throws ProblemError (CreatePiece).
+    void create(Reserved piece);
+    // Lets go of the folder's lock, once the piece is named or discarded.
+    void letGoOfFolder() { m_lock.reset(); }
     // Writes all of bytes to the open piece, adding to written what reached the file. Returns
     // 0, or the error of the write that failed (ENOSPC for one that took nothing).
     int write(const char* bytes, qint64 size, qint64& written);
@@ -60,15 +81,18 @@ public:
     bool discard();
 
 private:
+    void check(const PieceName& name, const PieceSource& source);
+    void createFile();
     void judgeEarlierFile();
-    int create(unsigned permissions);
+    int createEmpty(unsigned permissions);
     int createHidden(unsigned permissions);
     Closing closeUnnamed();
     int nameUnnamed();
     int linkUnnamed(const QByteArray& to) const;
 
     int m_fd = -1;
-    bool m_pending = false; // created and not completed
+    bool m_pending = false;  // created and not completed
+    bool m_reserved = false; // checked and not created
     QString m_path;
     QByteArray m_file;           // the piece's name as bytes
     QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file

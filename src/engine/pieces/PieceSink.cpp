@@ -1,23 +1,95 @@
 #include "engine/pieces/PieceSink.h"
 
+#include "engine/pieces/PieceQueue.h"
+
 namespace bw {
+
+namespace {
+
+// The folder part of a piece's path, as it is spelled.
+QStringView FolderOf(const QString& path) {
+    return QStringView(path).left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void PieceParts::name(Problem& problem) const {
+    if (problem.part != Problem::PiecePart::None || m_count == 0)
+        return;
+    Problem::PiecePart part = m_parts[0].part;
+    for (int i = 1; i < m_count && m_parts[std::size_t(i)].start <= problem.offset; ++i)
+        part = m_parts[std::size_t(i)].part;
+    problem.part = part;
+}
 
 FilePieceSink::FilePieceSink(NameFor nameFor, PieceSource source, GroupNames groupNames)
     : m_nameFor(std::move(nameFor))
     , m_source(std::move(source))
-    , m_groupNames(std::move(groupNames)) {}
-
-std::unique_ptr<PieceSink> FilePieceSink::forGroup(const QString& group) {
-    return std::make_unique<FilePieceSink>(m_groupNames(group), m_source, m_groupNames);
+    , m_groupNames(std::move(groupNames)) {
+    if (PieceQueue::inUse())
+        m_queue = std::make_unique<PieceQueue>();
 }
 
+FilePieceSink::~FilePieceSink() = default;
+
+std::unique_ptr<PieceSink> FilePieceSink::forGroup(const QString& group) {
+    auto sink = std::make_unique<FilePieceSink>(m_groupNames(group), m_source, m_groupNames);
+    sink->m_queue.reset(); // a group's pieces share the writer with the others' too seldom
+    return sink;
+}
+
+// A piece is only reserved here when the one before it was created in its folder; the first in
+// a folder is created at once, after the pieces before it are named.
 void FilePieceSink::begin(std::int64_t number) {
     m_written = 0;
-    m_file.open(m_nameFor(number), m_source);
+    const PieceName name = m_nameFor(number);
+    if (m_queue) {
+        throwLateFailure();
+        if (m_createdIn && FolderOf(name.path) == *m_createdIn) {
+            m_file.reserve(name, m_source);
+            return;
+        }
+        m_queue->waitUntilEmpty();
+        throwLateFailure();
+    }
+    m_file.open(name, m_source);
+    m_createdIn = FolderOf(name.path).toString();
+}
+
+bool FilePieceSink::finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
+                                const PieceParts& parts) {
+    if (!m_queue || !m_file.isReserved())
+        return false;
+    throwLateFailure();
+    m_queue->hand(PieceQueue::Piece{m_file.takeReserved(), std::move(bytes), size, parts});
+    bytes = m_queue->spare(std::size_t(bufferSize));
+    return true;
+}
+
+// A reserved piece whose bytes must reach its file before it is complete.
+void FilePieceSink::createReserved() {
+    if (!m_file.isReserved())
+        return;
+    m_queue->waitUntilEmpty();
+    throwLateFailure();
+    m_file.create();
+}
+
+void FilePieceSink::throwLateFailure() const {
+    if (std::optional<Problem> problem = m_queue->failure())
+        throw ProblemError(std::move(*problem));
+}
+
+FilePieceSink::Settled FilePieceSink::settle() {
+    Settled settled;
+    if (m_queue)
+        settled.problem = m_queue->settle(settled.lost);
+    return settled;
 }
 
 // A piece that cannot be written whole is no piece: it is removed before the failure travels.
 void FilePieceSink::write(const char* bytes, std::int64_t size) {
+    createReserved();
     if (const int error = m_file.write(bytes, size, m_written))
         fail(error, m_file.discard()); // the file keeps its path for the report
 }
@@ -34,6 +106,7 @@ void FilePieceSink::cutBack(std::int64_t size) {
 }
 
 void FilePieceSink::finish() {
+    createReserved();
     const PieceFile::Closing closing = m_file.close();
     if (closing.error != 0)
         fail(closing.error, closing.removed);

@@ -1,13 +1,39 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "engine/input/Buffers.h"
 #include "engine/pieces/PieceFile.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace bw {
+
+class PieceQueue;
+
+// Where each part of a piece begins, so that a failure names the part its first lost byte
+// belongs to (the mark of unicode pieces counts with the first part).
+class PieceParts final {
+public:
+    void clear() { m_count = 0; }
+    void begin(std::int64_t start, Problem::PiecePart part) {
+        if (m_count < int(m_parts.size()))
+            m_parts[std::size_t(m_count++)] = Part{start, part};
+    }
+    // Gives problem the part of its offset, unless it names one or the piece has no parts.
+    void name(Problem& problem) const;
+
+private:
+    struct Part {
+        std::int64_t start;
+        Problem::PiecePart part;
+    };
+    std::array<Part, 5> m_parts{};
+    int m_count = 0;
+};
 
 // Where the pieces go, one at a time: begin(n) starts piece n, write() adds bytes, finish()
 // completes it and discard() removes an unfinished one (also after a failure); readBack() and
@@ -28,16 +54,33 @@ public:
     // A sink for the pieces of one group of records, named by group (a safe file-name part,
     // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
     virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
+    // Completes the open piece, all of whose size bytes are at the start of bytes (a buffer of
+    // bufferSize), none written yet, when the sink can do so later, elsewhere: it then takes
+    // the buffer, puts a fresh one of that size in its place and returns true. A failure of
+    // that piece is then reported by a later begin(), finish() or write(), or at the end.
+    virtual bool finishWhole(PooledBuffer& /*bytes*/, qsizetype /*bufferSize*/, qsizetype /*size*/,
+                             const PieceParts& /*parts*/) {
+        return false;
+    }
 };
 
 // Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
 // nor through a link, and one that fails is removed. Each piece's name is asked for when it
 // begins (so a change of where pieces go applies from the next piece on).
+// Complete pieces held whole in memory are created, written and named on a writer thread (see
+// PieceQueue) while the cutting goes on; the checks that need the run's state stay on the
+// calling thread. A piece that reaches its file before it is complete is created there, once
+// the pieces before it are named, and so is the first piece in each folder, so that a folder
+// where nothing can be created is reported as soon as it is met. The groups' pieces are all
+// written on the calling thread.
 class FilePieceSink final : public PieceSink {
 public:
     using NameFor = std::function<PieceName(std::int64_t number)>;
     using GroupNames = std::function<NameFor(const QString& group)>;
     FilePieceSink(NameFor nameFor, PieceSource source, GroupNames groupNames = {});
+    ~FilePieceSink() override;
+    FilePieceSink(const FilePieceSink&) = delete;
+    FilePieceSink& operator=(const FilePieceSink&) = delete;
 
     void begin(std::int64_t number) override;
     void write(const char* bytes, std::int64_t size) override;
@@ -47,10 +90,24 @@ public:
     void cutBack(std::int64_t size) override;
     // Named by the groupNames given, with the same source, so the run's checks apply.
     std::unique_ptr<PieceSink> forGroup(const QString& group) override;
+    bool finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
+                     const PieceParts& parts) override;
+
+    // Waits until the pieces handed to the writer thread are named. problem: the first of them
+    // that failed (the pieces after it were dropped unnamed); lost: how many were not named.
+    struct Settled {
+        std::optional<Problem> problem;
+        std::int64_t lost = 0;
+    };
+    Settled settle();
 
 private:
+    void createReserved();
+    void throwLateFailure() const;
     [[noreturn]] void fail(int error, bool removed) const;
 
+    std::unique_ptr<PieceQueue> m_queue; // none when all is written on this thread
+    std::optional<QString> m_createdIn;  // the folder of the last piece created here
     NameFor m_nameFor;
     PieceSource m_source;
     GroupNames m_groupNames;

@@ -22,7 +22,7 @@ void PieceWriter::open(std::int64_t number) {
     abandon();
     m_used = 0;
     m_flushed = 0;
-    m_partCount = 0;
+    m_parts.clear();
     m_target.begin(number);
     m_open = true;
     if (m_unicode)
@@ -30,8 +30,7 @@ void PieceWriter::open(std::int64_t number) {
 }
 
 void PieceWriter::beginPart(Problem::PiecePart part) {
-    if (m_partCount < int(m_parts.size()))
-        m_parts[std::size_t(m_partCount++)] = Part{m_flushed + m_used, part};
+    m_parts.begin(m_flushed + m_used, part);
 }
 
 void PieceWriter::writeLongLine(QByteArrayView line) {
@@ -127,6 +126,11 @@ void PieceWriter::writeAscii(const char* text, qsizetype size) {
 }
 
 void PieceWriter::close() {
+    if (m_flushed == 0 && m_target.finishWhole(m_buf, m_bufferSize, m_used, m_parts)) {
+        m_used = 0;
+        m_open = false;
+        return;
+    }
     flush();
     completeTarget();
 }
@@ -211,7 +215,7 @@ void PieceWriter::openCarrying(std::int64_t number, QByteArrayView opening) {
     const qsizetype kept = std::exchange(m_kept, 0);
     m_used = 0;
     m_flushed = 0;
-    m_partCount = 0;
+    m_parts.clear();
     m_target.begin(number);
     m_open = true;
     writeAll(opening.data(), opening.size());
@@ -273,6 +277,8 @@ void PieceWriter::writeAll(const char* bytes, qsizetype size) {
     try {
         m_target.write(bytes, size);
     } catch (const ProblemError& failure) {
+        if (failure.problem().stage != Problem::Stage::WritePiece)
+            throw; // not created, or a piece before it failed: nothing of this one to tell
         Problem problem = failure.problem();
         if (problem.offset < 0) // the target cannot tell: the first byte of this write
             problem.offset = m_flushed;
@@ -283,16 +289,9 @@ void PieceWriter::writeAll(const char* bytes, qsizetype size) {
 
 // The first byte not written tells which part of the piece failed.
 void PieceWriter::failed(Problem problem) const {
-    if (problem.part == Problem::PiecePart::None && m_partCount > 0)
-        problem.part = partAt(problem.offset);
+    if (problem.stage == Problem::Stage::WritePiece)
+        m_parts.name(problem);
     throw ProblemError(problem);
-}
-
-Problem::PiecePart PieceWriter::partAt(std::int64_t offset) const {
-    Problem::PiecePart part = m_parts[0].part; // the mark counts with the first part
-    for (int i = 1; i < m_partCount && m_parts[std::size_t(i)].start <= offset; ++i)
-        part = m_parts[std::size_t(i)].part;
-    return part;
 }
 
 } // namespace bw

@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QStringView>
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 namespace bw {
@@ -60,7 +59,9 @@ public:
     void writeUtf8AsUtf16(const char* bytes, std::int64_t size);
     // ASCII, widened for unicode pieces.
     void writeAscii(const char* text, qsizetype size);
-    void close(); // writes what is held and completes the piece
+    // Writes what is held and completes the piece; one held whole may be handed to the sink
+    // (see PieceSink::finishWhole).
+    void close();
     bool isOpen() const { return m_open; }
     // The piece's bytes so far, the mark included.
     std::int64_t size() const { return m_flushed + m_used; }
@@ -87,7 +88,6 @@ private:
     void flush();
     void writeAll(const char* bytes, qsizetype size);
     [[noreturn]] void failed(Problem problem) const;
-    Problem::PiecePart partAt(std::int64_t offset) const;
 
     PieceSink& m_target;
     bool m_unicode;
@@ -96,12 +96,7 @@ private:
     PooledBuffer m_buf;
     qsizetype m_used = 0;
     std::int64_t m_flushed = 0; // bytes of the piece handed to the target
-    struct Part {
-        std::int64_t start;
-        Problem::PiecePart part;
-    };
-    std::array<Part, 5> m_parts{};
-    int m_partCount = 0;
+    PieceParts m_parts;
     qsizetype m_kept = 0; // bytes closeAt() left at the buffer's start
     int m_keptFile = -1;  // or the file that holds them
     std::int64_t m_keptInFile = 0;

@@ -10,6 +10,7 @@
 #include "engine/tags/TagMatcher.h"
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace bw {
@@ -270,6 +271,36 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 
 namespace {
 
+// Holds the cutter's problem until the pieces handed to the writer thread are named: one of
+// them failing came first, and the cutting would have ended there.
+class SettlingControls final : public SplitControls {
+public:
+    explicit SettlingControls(SplitControls& controls)
+        : m_controls(controls) {}
+    QString tag() override { return m_controls.tag(); }
+    QString pieceBase(const QString& inputPath) override { return m_controls.pieceBase(inputPath); }
+    bool yield(double fraction) override { return m_controls.yield(fraction); }
+    bool stopWhileWaiting() override { return m_controls.stopWhileWaiting(); }
+    void failed(const Problem& problem) override { m_problem = problem; }
+
+    CutOutcome settle(CutOutcome outcome, FilePieceSink& pieces) {
+        const FilePieceSink::Settled settled = pieces.settle();
+        outcome.pieces -= settled.lost;
+        if (settled.problem) {
+            m_problem = settled.problem;
+            outcome.failed = true;
+            outcome.stopped = false;
+        }
+        if (m_problem)
+            m_controls.failed(*m_problem);
+        return outcome;
+    }
+
+private:
+    SplitControls& m_controls;
+    std::optional<Problem> m_problem;
+};
+
 // Opens the input, then cuts it as one input of run.
 CutOutcome cutOpened(const QString& inputPath, int descriptor, std::int64_t x,
                      SplitControls& controls, RunFiles& run) {
@@ -289,7 +320,8 @@ CutOutcome cutOpened(const QString& inputPath, int descriptor, std::int64_t x,
             return PieceName{base, n, PiecePath(base, n)};
         },
         run.source(inputPath));
-    return CutTags(source, pieces, x, controls, inputPath);
+    SettlingControls settling(controls);
+    return settling.settle(CutTags(source, pieces, x, settling, inputPath), pieces);
 }
 
 } // namespace

@@ -1,0 +1,304 @@
+// Pieces written on the writer thread against the same run on the cutting thread: the same files
+// byte for byte, the same counts and the same problems, also when a piece fails late or the run
+// is stopped.
+#include "TestSupport.h"
+#include "core/PathFunctions.h"
+#include "engine/job/SplitJob.h"
+#include "engine/pieces/PieceNames.h"
+#include "engine/pieces/PieceQueue.h"
+
+#include <QDir>
+#include <QMap>
+#include <QStringEncoder>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace bw;
+using namespace bw::test;
+
+Q_DECLARE_METATYPE(bw::SplitWay)
+
+namespace {
+
+class Controls final : public JobControls {
+public:
+    QString folder;
+    int stopAt = 0; // the yield (from 1) that stops the run; 0: never
+    std::vector<Problem> problems;
+
+    QString tag() override { return QStringLiteral("id"); }
+    QString pieceBase(const JobInput& input) override { return OutputBase(folder, input.path); }
+    bool yield(double) override { return ++m_yields != stopAt; }
+    void failed(const JobInput&, const Problem& problem) override { problems.push_back(problem); }
+
+private:
+    int m_yields = 0;
+};
+
+// What came of a run, with the output folder's path taken out so two runs compare.
+struct Outcome {
+    QStringList results;             // pieces, failed, stopped of each input
+    QStringList problems;            // every fact of each problem reported
+    QMap<QString, QByteArray> files; // the output folder, hidden names included
+};
+
+QString Described(Problem problem, const QString& folder) {
+    problem.piecePath.replace(folder, QStringLiteral("OUT"));
+    return QStringList{QString::number(int(problem.stage)),
+                       QString::number(problem.error),
+                       problem.piecePath,
+                       QString::number(int(problem.part)),
+                       QString::number(int(problem.refusal)),
+                       QString::number(problem.pieceRemoved),
+                       QString::number(problem.offset),
+                       ProblemText(problem)}
+        .join(QLatin1Char('|'));
+}
+
+Outcome Run(const SplitWay& way, const QString& input, const QString& folder, PieceWriting writing,
+            int stopAt = 0) {
+    SetPieceWriting(writing);
+    Controls controls;
+    controls.folder = folder;
+    controls.stopAt = stopAt;
+    SplitJob job(way, controls);
+    job.addInput(input);
+    job.cut(JobInput{input, input, OutputBase(folder, input)});
+    SetPieceWriting(PieceWriting::Auto);
+    Outcome outcome;
+    for (const InputResult& result : job.results())
+        outcome.results
+            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
+    for (const Problem& problem : controls.problems)
+        outcome.problems << Described(problem, folder);
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        outcome.files.insert(name, readFile(dir.filePath(name)));
+    return outcome;
+}
+
+// Objects of one line each under an "id" tag, as many as count, the one at big (from 0) padded
+// to padding bytes.
+QByteArray Objects(int count, int big = -1, int padding = 0) {
+    QByteArray text = "[\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray pad = i == big ? QByteArray(padding, 'p') : QByteArray("x");
+        text += "  {\n    \"id\": " + QByteArray::number(i) + ",\n    \"pad\": \"" + pad +
+                "\"\n  }" + (i + 1 < count ? ",\n" : "\n");
+    }
+    return text + "]\n";
+}
+
+QByteArray JsonLines(int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "{\"id\":" + QByteArray::number(i) + ",\"team\":\"t" + QByteArray::number(i % 3) +
+                "\",\"pad\":\"" + QByteArray(i * 7 % 300, 'q') + "\"}\n";
+    return text;
+}
+
+QByteArray Utf16(const QByteArray& utf8) {
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encoder(QString::fromUtf8(utf8));
+}
+
+SplitWay Tags(std::int64_t count) {
+    return SplitWay{SplitWay::Mode::Tags, count};
+}
+
+SplitWay Records(std::int64_t count, RecordChoices choices = {}) {
+    return SplitWay{SplitWay::Mode::Records, count, true, std::move(choices)};
+}
+
+// Restores the limit of a file's size, and the signal a write past it raises, at the end.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestPieceQueue final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TemporaryTree> m_dir;
+    int m_runs = 0;
+
+    QString input(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QString folder(const QString& name) {
+        const QString path = m_dir->filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // The run on the writer thread, after checking it against the same on the cutting thread.
+    Outcome bothWays(const SplitWay& way, const QString& path, int stopAt = 0,
+                     const std::function<void(const QString&)>& prepare = {}) {
+        ++m_runs; // each run into folders of its own
+        const QString threaded = folder(QStringLiteral("threaded%1").arg(m_runs));
+        const QString calling = folder(QStringLiteral("calling%1").arg(m_runs));
+        if (prepare) {
+            prepare(threaded);
+            prepare(calling);
+        }
+        const Outcome one = Run(way, path, calling, PieceWriting::CallingThread, stopAt);
+        // Pieces wait behind the one being written, as when the writer is slower than the cutter.
+        const Outcome other = Run(way, path, threaded, PieceWriting::WriterThreadWhenFull, stopAt);
+        [&] {
+            QCOMPARE(other.results, one.results);
+            QCOMPARE(other.problems, one.problems);
+            QCOMPARE(other.files.keys(), one.files.keys());
+            for (const QString& name : one.files.keys())
+                QVERIFY2(other.files.value(name) == one.files.value(name), qPrintable(name));
+        }();
+        return other;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<TemporaryTree>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void samePiecesBothWays_data() {
+        QTest::addColumn<SplitWay>("way");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("tags, a piece each") << Tags(1) << Objects(300) << "a.json" << 300;
+        QTest::newRow("tags, seven a piece") << Tags(7) << Objects(300) << "a.json" << 43;
+        QTest::newRow("tags, UTF-16") << Tags(2) << Utf16(Objects(60)) << "a.json" << 30;
+        // More than the writer's buffer: written on the cutting thread between whole ones.
+        QTest::newRow("tags, a long line") << Tags(1) << Objects(20, 9, 3 << 20) << "a.json" << 20;
+        QTest::newRow("records, array") << Records(3) << Objects(100) << "a.json" << 34;
+        QTest::newRow("records, JSON Lines") << Records(10) << JsonLines(205) << "a.jsonl" << 21;
+        QTest::newRow("records, UTF-16") << Records(4) << Utf16(JsonLines(40)) << "a.jsonl" << 10;
+        QTest::newRow("records, at most 1000 bytes")
+            << Records(0, RecordChoices{.maxBytes = 1000}) << JsonLines(120) << "a.jsonl" << -1;
+        QTest::newRow("records, by group")
+            << Records(5, RecordChoices{.groupBy = ParseJsonPointer(u"/team")}) << JsonLines(60)
+            << "a.jsonl" << 12;
+    }
+    void samePiecesBothWays() {
+        QFETCH(SplitWay, way);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        QFETCH(int, pieces);
+        const Outcome outcome = bothWays(way, input(name, text));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome.results.size(), 1);
+        QVERIFY(outcome.results[0].endsWith(QStringLiteral(" 0 0")));
+        if (pieces >= 0)
+            QCOMPARE(outcome.results[0], QStringLiteral("%1 0 0").arg(pieces));
+        QCOMPARE(outcome.files.size(), outcome.results[0].section(QLatin1Char(' '), 0, 0).toInt());
+        QVERIFY(outcome.problems.isEmpty());
+    }
+
+    // A piece refused when it is named (a link stands at its name) fails on the writer thread:
+    // reported for it as on the cutting thread, and no piece after it is named.
+    void lateRefusal_data() {
+        QTest::addColumn<SplitWay>("way");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("tags, a middle piece") << Tags(1) << Objects(40) << "a.json" << 3;
+        QTest::newRow("tags, the last piece") << Tags(1) << Objects(40) << "a.json" << 40;
+        QTest::newRow("records, a middle piece") << Records(2) << JsonLines(40) << "a.jsonl" << 5;
+    }
+    void lateRefusal() {
+        QFETCH(SplitWay, way);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        QFETCH(int, refused);
+        const QString path = input(name, text);
+        const QString extension = name.mid(name.indexOf(QLatin1Char('.')));
+        const QString linkName = QStringLiteral("a_split%1%2").arg(refused).arg(extension);
+        const Outcome outcome = bothWays(way, path, 0, [&](const QString& out) {
+            QVERIFY(QFile::link(path, out + QLatin1Char('/') + linkName));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome.results, QStringList{QStringLiteral("%1 1 0").arg(refused - 1)});
+        QCOMPARE(outcome.problems.size(), 1);
+        QVERIFY2(outcome.problems[0].startsWith(QStringLiteral("%1|0|OUT/%2|")
+                                                    .arg(int(Problem::Stage::RefusedPiece))
+                                                    .arg(linkName)),
+                 qPrintable(outcome.problems[0]));
+        QCOMPARE(outcome.files.size(), refused); // the pieces before it, and the link
+        QCOMPARE(outcome.files.value(linkName), text);
+    }
+
+    // A write that fails on the writer thread (the file may grow no further) names the part and
+    // the bytes written, as on the cutting thread; the piece is removed and none after it named.
+    void lateWriteFailure() {
+        const QString path = input(QStringLiteral("a.json"), Objects(30, 6, 5000));
+        const FileSizeLimit limit(4000);
+        const Outcome outcome = bothWays(Tags(1), path);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome.results, QStringList{QStringLiteral("6 1 0")});
+        QCOMPARE(outcome.problems.size(), 1);
+        QVERIFY2(
+            outcome.problems[0].startsWith(QStringLiteral("%1|%2|OUT/a_split7.json|%3|0|1|4000|")
+                                               .arg(int(Problem::Stage::WritePiece))
+                                               .arg(EFBIG)
+                                               .arg(int(Problem::PiecePart::Line))),
+            qPrintable(outcome.problems[0]));
+        QCOMPARE(outcome.files.size(), 6);
+    }
+
+    // A stop closes the open piece and lets the writer finish those handed to it: only
+    // complete pieces remain, each as the cutting thread writes it.
+    void stopLeavesCompletePieces_data() {
+        QTest::addColumn<SplitWay>("way");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tags") << Tags(1) << Objects(400) << "a.json";
+        QTest::newRow("records") << Records(1) << JsonLines(400) << "a.jsonl";
+    }
+    void stopLeavesCompletePieces() {
+        QFETCH(SplitWay, way);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        const QString path = input(name, text);
+        const Outcome whole = bothWays(way, path);
+        const Outcome stopped = bothWays(way, path, 50);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stopped.results.size(), 1);
+        const QStringList result = stopped.results[0].split(QLatin1Char(' '));
+        QCOMPARE(result.mid(1), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        const int pieces = result[0].toInt();
+        QVERIFY2(pieces > 1 && pieces < 400, qPrintable(stopped.results[0]));
+        QCOMPARE(stopped.files.size(), pieces);
+        for (const QString& file : stopped.files.keys())
+            QCOMPARE(stopped.files.value(file), whole.files.value(file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPieceQueue)
+#include "tst_piecequeue.moc"
