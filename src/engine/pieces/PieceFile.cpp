@@ -134,7 +134,7 @@ void PieceFile::create() {
 
 PieceFile::Reserved PieceFile::takeReserved() {
     m_reserved = false;
-    return Reserved{m_file, m_path, *m_source, m_lock};
+    return Reserved{m_file, m_path, *m_source, m_lock, m_heldSince};
 }
 
 void PieceFile::create(Reserved piece) {
@@ -143,6 +143,7 @@ void PieceFile::create(Reserved piece) {
     m_path = std::move(piece.path);
     m_source.emplace(piece.source);
     m_lock = std::move(piece.lock);
+    m_heldSince = piece.heldSince;
     createFile();
 }
 

@@ -43,6 +43,7 @@ public:
         QString path;
         PieceSource source;
         std::shared_ptr<FolderLock> lock;
+        struct timespec heldSince;
     };
     // Does the checks of open() that need the run's state, and records the piece as the run's,
     // without creating its file: that is left to create(), here or on another thread (see
