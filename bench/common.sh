@@ -1,11 +1,11 @@
 # Shared by the benchmark scripts (sourced, not run): where the tool and the work folder are,
 # timing side by side, and the verdicts. The sourcing script sets NAME before it sources this:
 #   name=bench; source "$(dirname "$0")/common.sh"
-# Environment: BENCH_SCALE, BENCH_DIR, BENCH_ROUNDS (default 3), BRINDLEWICK_SPLIT.
+# Environment: BENCH_SCALE, BENCH_DIR, BENCH_ROUNDS (default 5), BRINDLEWICK_SPLIT.
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 scale="${BENCH_SCALE:-1}"
-rounds="${BENCH_ROUNDS:-3}"
+rounds="${BENCH_ROUNDS:-5}"
 
 if [ -n "${BRINDLEWICK_SPLIT:-}" ]; then
     tool="$(realpath "$BRINDLEWICK_SPLIT")"
@@ -40,10 +40,10 @@ time_once() {
 }
 
 # duel OUR_NAME THEIR_NAME -- OUR_COMMAND... -- THEIR_COMMAND...: $rounds rounds, each running
-# ours and then theirs, so both meet the same machine; sets ours, theirs (best seconds) and
-# our_pieces, their_pieces.
+# ours and then theirs, so both meet the same machine; sets ours, theirs (median seconds, which
+# the verdicts judge), our_best, their_best and our_pieces, their_pieces.
 duel() {
-    local our_name="$1" their_name="$2" our=() their=() best_ours="" best_theirs=""
+    local our_name="$1" their_name="$2" our=() their=() our_times=() their_times=()
     shift 3
     while [ "$1" != -- ]; do our+=("$1"); shift; done
     shift
@@ -51,17 +51,24 @@ duel() {
     for _ in $(seq "$rounds"); do
         time_once "${our[@]}"
         our_pieces="$pieces"
-        if [ -z "$best_ours" ] || [ "$elapsed" -lt "$best_ours" ]; then best_ours="$elapsed"; fi
+        our_times+=("$elapsed")
         time_once "${their[@]}"
         their_pieces="$pieces"
-        if [ -z "$best_theirs" ] || [ "$elapsed" -lt "$best_theirs" ]; then
-            best_theirs="$elapsed"
-        fi
+        their_times+=("$elapsed")
     done
-    ours="$(seconds "$best_ours")"
-    theirs="$(seconds "$best_theirs")"
-    printf '  %-34s %8s s  (%s files)\n' "$our_name" "$ours" "$our_pieces"
-    printf '  %-34s %8s s  (%s files)\n' "$their_name" "$theirs" "$their_pieces"
+    ours="$(seconds "$(median "${our_times[@]}")")"
+    theirs="$(seconds "$(median "${their_times[@]}")")"
+    our_best="$(seconds "$(printf '%s\n' "${our_times[@]}" | sort -n | head -n 1)")"
+    their_best="$(seconds "$(printf '%s\n' "${their_times[@]}" | sort -n | head -n 1)")"
+    printf '  %-34s %8s s  (best %s s, %s files)\n' "$our_name" "$ours" "$our_best" "$our_pieces"
+    printf '  %-34s %8s s  (best %s s, %s files)\n' "$their_name" "$theirs" "$their_best" \
+        "$their_pieces"
+}
+
+# median N...: the middle value (the mean of the two middle ones for an even count).
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+        printf "%.0f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # expect_pieces COUNT: a run that writes the wrong pieces measures nothing; count it as missed.
@@ -80,6 +87,13 @@ compare() {
     [ "$verdict" = PASS ] || failures=$((failures + 1))
     awk -v r="$1" -v a="$2" -v b="$3" -v n="$4" -v f="$factor" -v v="$verdict" \
         'BEGIN { printf "  %s: ours / %s = %.2f  %s (target: at most %.1f)\n", r, n, a / b, v, f }'
+}
+
+# ratio NAME OURS THEIRS THEIR_NAME: the ratio alone, for a rival that does less than ours
+# (dd copies into one file where ours creates many), shown for scale and not judged.
+ratio() {
+    awk -v r="$1" -v a="$2" -v b="$3" -v n="$4" \
+        'BEGIN { printf "  %s: ours / %s = %.2f  (no target)\n", r, n, a / b }'
 }
 
 # faster NAME OURS THEIRS THEIR_NAME TIMES: PASS when theirs takes at least TIMES times ours.

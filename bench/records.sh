@@ -11,7 +11,7 @@
 #   BENCH_SCALE=0.1 bench/records.sh     a tenth of every size, for a quick look
 #
 # Environment: BENCH_SCALE, BENCH_DIR and BRINDLEWICK_SPLIT as for bench/run.sh; BENCH_ROUNDS
-# (default 3) rounds of each comparison. jq comes from the distribution (apt-get install jq);
+# (default 5) rounds of each comparison. jq comes from the distribution (apt-get install jq);
 # without it the jq comparisons are skipped and said to be.
 # Exit status 0 when every target is met, 1 when one is missed, 2 when a tool fails.
 set -euo pipefail
@@ -36,7 +36,7 @@ run_case() {
         -- "$tool" --quiet --records "$per_piece" --out . "$file" \
         -- dd if="$file" of=copy bs=1M status=none
     expect_pieces $(((n + per_piece - 1) / per_piece))
-    compare "$name vs dd" "$ours" "$theirs" dd 1.6
+    ratio "$name vs dd" "$ours" "$theirs" dd
     # The same bytes cut blindly into as many files: what creating and filling them costs.
     local chunk=$(($(stat -c %s "$file") / ((n + per_piece - 1) / per_piece) + 1))
     duel "brindlewick-split -r $per_piece" "split -b $chunk" \

@@ -18,8 +18,9 @@
 # The tool uses every core (a second thread creates pieces, and inputs are cut side by side);
 # `taskset -c 0 bench/run.sh` pins the whole run, tools compared included, to one core.
 #
-# Wall times are the best of 3 runs with a warm cache, ours and theirs taking turns, each
-# started after sync so that no tool pays for the disk writes of the one before.
+# Wall times are the medians of 5 runs (BENCH_ROUNDS) with a warm cache, the best beside them,
+# ours and theirs taking turns, each started after sync so that no tool pays for the disk
+# writes of the one before. The verdicts judge the medians.
 # Exit status 0 when every target is met, 1 when one is missed, 2 when a tool fails.
 set -euo pipefail
 gen_flags=()
@@ -48,7 +49,7 @@ if wanted R0; then
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
         -- dd if="$work/people.json" of=copy bs=1M status=none
     expect_pieces $(((n + 999) / 1000))
-    compare R0 "$ours" "$theirs" dd 1.6
+    ratio R0 "$ours" "$theirs" dd
     duel "brindlewick-split --every 1000" "split -l 7000" \
         -- "$tool" --quiet --tag firstName --every 1000 --out . "$work/people.json" \
         -- split -l 7000 "$work/people.json"
