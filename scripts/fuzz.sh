@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (in build-fuzz/) and runs each for a quarter of SECONDS
+# Builds the fuzz targets with clang (in build-fuzz/) and runs each for a fifth of SECONDS
 # (default 60): fuzz_cut, the reader and the tag cutter; fuzz_records, the record cutter; then
 # fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree;
+# fuzz_skip, the quick look for the end of an array inside a document, the same two ways;
 # fuzz_threads, whole runs with pieces written on the writer thread and on the cutting thread. Any
 # piece that differs from what is expected, any crash or any sanitizer report stops it with
 # status 1 and leaves the input as crash-* in build-fuzz/.
@@ -26,8 +27,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DBRINDLEWICK_FUZZ=ON >/dev/null
-ninja -C "$build" fuzz_cut fuzz_records fuzz_engines fuzz_threads
-third=$(( seconds / 4 > 0 ? seconds / 4 : 1 ))
+ninja -C "$build" fuzz_cut fuzz_records fuzz_engines fuzz_skip fuzz_threads
+share=$(( seconds / 5 > 0 ? seconds / 5 : 1 ))
 
 # A few seeds written here: a pretty-printed array, CR LF lines, the UTF-8 and UTF-16 marks.
 corpus="$build/fuzz-corpus"
@@ -69,12 +70,21 @@ printf '\242\000{"n":1}\r\n{"n":2}\n3\n' >"$engines/seed-lines"
 printf '\000\002[\n"aaaaaaaaaaaaaaaaaaaaaaaa": 1, "\305\277": 2,\n"s": 3\n]\n' >"$engines/seed-long-s"
 
 cd "$build"
-"$build/bin/fuzz_cut" -max_total_time="$third" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_cut" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$corpus"
-"$build/bin/fuzz_records" -max_total_time="$third" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_records" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$records"
-"$build/bin/fuzz_engines" -max_total_time="$third" -max_len=4096 -timeout=10 \
+"$build/bin/fuzz_engines" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$engines"
+
+# The quick look's seeds: the first byte picks the state carried in and the chunks.
+skip="$build/fuzz-corpus-skip"
+mkdir -p "$skip"
+printf '\000"a\\"]", {"k": ["\\\\", "}"]}, 2]' >"$skip/seed-strings"
+printf '\041[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]' \
+    >"$skip/seed-deep"
+"$build/bin/fuzz_skip" -max_total_time="$share" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$skip"
 
 # The writer thread's seeds: the first byte picks records (high bit) or tags and the count, the
 # second the piece refused by a link at its name.
@@ -84,5 +94,5 @@ printf '\000\003[\n{\n"a": 1\n},\n{\n"a": 2\n},\n{\n"a": 3\n},\n{\n"a": 4\n}\n]\
 printf '\200\000{"g":1}\n{"g":2}\n{"g":1}\n{"g":3}\n' >"$threads/seed-lines"
 printf '\250\002[{"g":1,"x":"aaaaaaaaaaaaaaaaaaaa"},{"g":2},{"g":1},[1,2,3],{"g":"z"}]' \
     >"$threads/seed-groups-limit"
-exec "$build/bin/fuzz_threads" -max_total_time="$third" -max_len=4096 -timeout=10 \
+exec "$build/bin/fuzz_threads" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$threads"

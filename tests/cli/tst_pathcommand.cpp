@@ -83,6 +83,31 @@ private Q_SLOTS:
         QCOMPARE(entries(m_dir->filePath(u"tmp"_s)), QStringList());
     }
 
+    // A fault among the records is found by the cut, as without --path: its place counted in
+    // the whole input, the pieces completed before it kept, each the whole answer.
+    void faultAmongRecords_data() {
+        QTest::addColumn<bool>("piped");
+        QTest::newRow("file") << false;
+        QTest::newRow("pipe") << true;
+    }
+
+    void faultAmongRecords() {
+        QFETCH(bool, piped);
+        const QByteArray input = "{\"n\": 4, \"results\": [{\"id\": 1}, {\"id\": 2},\n {\"id\": 3} "
+                                 "{\"id\": 4}], \"next\": null}\n";
+        const Run run =
+            runOnInput(args({"-q", "-p", "/results", "--name", "api", "-r", "2"}), input,
+                       m_dir->path(), piped, withTemporaryFolder(m_dir->filePath(u"tmp"_s)));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(":2:12: missing comma\n"), run.err.constData());
+        QCOMPARE(entries(m_dir->path()).filter(u"api_"_s), QStringList{u"api_split1.json"_s});
+        QJsonObject piece = objectOf(readFile(m_dir->filePath(u"api_split1.json"_s)));
+        QCOMPARE(piece.take(u"results"_s).toArray(),
+                 (QJsonArray{QJsonObject{{u"id"_s, 1}}, QJsonObject{{u"id"_s, 2}}}));
+        QCOMPARE(piece, (QJsonObject{{u"n"_s, 4}, {u"next"_s, QJsonValue::Null}}));
+        QCOMPARE(entries(m_dir->filePath(u"tmp"_s)), QStringList());
+    }
+
     // What is refused: nothing is written, the reason is one line.
     void refused_data() {
         QTest::addColumn<QStringList>("arguments");

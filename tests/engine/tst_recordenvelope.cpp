@@ -247,29 +247,42 @@ private Q_SLOTS:
         QCOMPARE(sink.begun, 0);
     }
 
-    // The whole document is checked before anything is written: a problem anywhere, even
-    // after the array, leaves no piece; its place is counted in the whole input.
+    // The document around the array is checked before anything is written: a problem there,
+    // even after the array, leaves no piece; its place is counted in the whole input. A problem
+    // among the elements is the cut's, and the pieces before it stay.
     void malformedDocument_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<qint64>("line");
         QTest::addColumn<qint64>("column");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("kept");
         QTest::newRow("before the array") << "{\"a\" 1, \"r\": [1]}"_ba << 1LL << 6LL
-                                          << u"expected ':' after the key, found '1'"_s;
+                                          << u"expected ':' after the key, found '1'"_s << 0;
         QTest::newRow("in the array")
-            << "{\"r\": [1,\n 2 3]}"_ba << 2LL << 4LL << u"missing comma"_s;
+            << "{\"r\": [1,\n 2 3]}"_ba << 2LL << 4LL << u"missing comma"_s << 2;
         QTest::newRow("after the array")
             << "{\"r\": [1, 2],\n \"b\": tru}"_ba << 2LL << 7LL
-            << u"invalid literal 'tru' (true, false or null expected)"_s;
+            << u"invalid literal 'tru' (true, false or null expected)"_s << 0;
         QTest::newRow("the document left open")
             << "{\"r\": [1, 2]"_ba << 1LL << 13LL
-            << u"unbalanced brackets: '}' missing at the end of the input"_s;
+            << u"unbalanced brackets: '}' missing at the end of the input"_s << 0;
         QTest::newRow("a second document after it")
-            << "{\"r\": [1]}\n {}"_ba << 2LL << 2LL << u"trailing garbage after the object: '{'"_s;
+            << "{\"r\": [1]}\n {}"_ba << 2LL << 2LL << u"trailing garbage after the object: '{'"_s
+            << 0;
         // Named as the file holds it, as the record scanner names it.
         QTest::newRow("UTF-16LE, a character that is no value")
             << encoded(u"{\"a\": \uFF11, \"r\": [1]}"_s, QStringConverter::Utf16LE) << 1LL << 7LL
-            << u"expected a value, found U+FF11 (bytes 11 FF)"_s;
+            << u"expected a value, found U+FF11 (bytes 11 FF)"_s << 0;
+        // Faults among the elements that mislead the quick look for the array's end: the
+        // problem is still the one among them.
+        QTest::newRow("a bracket of the wrong kind closes the array early")
+            << "{\"r\": [1, 2}, 3], \"b\": 0}"_ba << 1LL << 12LL
+            << u"unbalanced brackets: '}' where ']' was expected"_s << 0;
+        QTest::newRow("a bracket of the wrong kind inside a record")
+            << "{\"r\": [0, [1}, 2], \"b\": 0}"_ba << 1LL << 13LL
+            << u"unbalanced brackets: '}' where ']' was expected"_s << 1;
+        QTest::newRow("a quote missing: the look finds no end")
+            << "{\"r\": [1, \"a], \"b\": [2]}"_ba << 1LL << 17LL << u"missing comma"_s << 0;
     }
 
     void malformedDocument() {
@@ -277,6 +290,7 @@ private Q_SLOTS:
         QFETCH(qint64, line);
         QFETCH(qint64, column);
         QFETCH(QString, reason);
+        QFETCH(int, kept);
         for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(1)}) {
             MemorySink sink;
             const RecordOutcome outcome = cutAt(input, u"/r"_s, 1, sink, step);
@@ -284,7 +298,54 @@ private Q_SLOTS:
             QCOMPARE(outcome.json.reason, reason);
             QCOMPARE(outcome.json.line, line);
             QCOMPARE(outcome.json.column, column);
-            QCOMPARE(sink.begun, 0);
+            QCOMPARE(sink.pieces.size(), kept);
+            QCOMPARE(outcome.pieces, kept);
+        }
+    }
+
+    // Malformed arrays, on a line of their own inside a document and alone: the same problem
+    // one line further down, and, when the text after the array still reads as the end of the
+    // document, the same pieces before it, each in the document; else none.
+    void arrayFaultsAsAlone_data() {
+        QTest::addColumn<QByteArray>("array");
+        QTest::addColumn<bool>("piecesKept");
+        QTest::newRow("missing comma") << "[1, 2,\n 3 4, 5]"_ba << true;
+        QTest::newRow("trailing comma") << "[{\"a\": 1}, {\"b\": 2},]"_ba << true;
+        QTest::newRow("raw control character in a string") << "[\"x\", \"y\", \"a\tb\"]"_ba << true;
+        QTest::newRow("bad escape") << "[\"x\", \"\\q\", 1]"_ba << true;
+        QTest::newRow("bad literal after brackets in strings")
+            << "[\"]\", \"}\", \"[\", nul]"_ba << true;
+        QTest::newRow("an object left open") << "[1, {\"a\": [2]]"_ba << false;
+        QTest::newRow("an array closed by a brace") << "[1, 2, 3}"_ba << false;
+        QTest::newRow("a string never closed") << "[1, \"abc]"_ba << false;
+        QTest::newRow("an escaped quote ends nothing") << "[1, \"a\\\"]"_ba << false;
+    }
+
+    void arrayFaultsAsAlone() {
+        QFETCH(QByteArray, array);
+        QFETCH(bool, piecesKept);
+        for (const std::int64_t step : {std::int64_t(1) << 20, std::int64_t(3)}) {
+            MemorySink alone;
+            const RecordOutcome plain = cut(array, 1, alone, step);
+            QCOMPARE(plain.problem, RecordOutcome::Problem::Malformed);
+            MemorySink inside;
+            const QByteArray document = "{\"n\": 2, \"r\":\n" + array + "\n, \"z\": [0]}\n";
+            const RecordOutcome outcome = cutAt(document, u"/r"_s, 1, inside, step);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::Malformed);
+            QCOMPARE(outcome.json.reason, plain.json.reason);
+            QCOMPARE(outcome.json.line, plain.json.line + 1);
+            QCOMPARE(outcome.json.column, plain.json.column);
+            if (!piecesKept) {
+                QCOMPARE(inside.begun, 0);
+                continue;
+            }
+            QVERIFY(!alone.pieces.isEmpty());
+            QCOMPARE(inside.pieces.size(), alone.pieces.size());
+            for (qsizetype i = 0; i < alone.pieces.size(); ++i) {
+                const QJsonValue piece = parsed(inside.pieces.at(i));
+                QCOMPARE(valueAt(piece, pointer(u"/r"_s)), parsed(alone.pieces.at(i)));
+                QCOMPARE(piece.toObject().value(u"z"_s), QJsonValue(QJsonArray{0}));
+            }
         }
     }
 

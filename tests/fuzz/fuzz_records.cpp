@@ -10,9 +10,10 @@
 // whole (or, when it was, a byte at a time) and looked ahead in the other way; and when the
 // input is an array that Qt's own parser also accepts, the pieces hold its records, in order,
 // no more than the count a piece, and within the byte limit but for a lone record reported
-// over it. With --path: a problem leaves no piece at all (the document is checked first), and
-// when Qt accepts the document, each array piece is it with /x holding the piece's records,
-// which are all of /x's elements, in order, nothing lost.
+// over it. With --path: a problem that leaves pieces (one among /x's elements, found by the cut)
+// is the one /x alone gives, at the same place, with as many records kept before it; and when
+// Qt accepts the document, each array piece is it with /x holding the piece's records, which
+// are all of /x's elements, in order, nothing lost.
 #include "engine/records/RecordSplitter.h"
 
 #include <QByteArray>
@@ -168,6 +169,25 @@ void checkEnvelope(const QByteArray& input, const Sink& sink, std::int64_t perPi
         std::abort();
 }
 
+// The document around /x begins with this on its first line.
+constexpr std::int64_t kBeforeX = 13; // {"a":[0],"x":
+
+// A problem among /x's elements, found by the cut once pieces were begun: the array alone, cut
+// without --path, gives the same problem at the same place, after the same records.
+void checkAsAlone(const QByteArray& array, const Cut& wrapped, std::int64_t step, bool peeks,
+                  bw::RecordOptions options) {
+    options.choices.path.reset();
+    options.linesByName = false;
+    const Cut alone = cut(array, step, peeks, options);
+    const bw::JsonProblem& a = alone.outcome.json;
+    const bw::JsonProblem& w = wrapped.outcome.json;
+    if (alone.outcome.problem != wrapped.outcome.problem || a.reason != w.reason ||
+        a.line != w.line || a.column + (a.line == 1 ? kBeforeX : 0) != w.column ||
+        alone.outcome.pieces != wrapped.outcome.pieces ||
+        alone.outcome.records != wrapped.outcome.records)
+        std::abort();
+}
+
 // How the input came in changed nothing.
 bool sameCut(const Cut& a, const Cut& b) {
     return a.sink.pieces == b.sink.pieces && a.sink.groups == b.sink.groups &&
@@ -267,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     QByteArray input(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
     if (path) { // members before, after and around the array
-        input = R"({"a":[0],"x":)" + input + R"(,"z":{"y":"}"}})";
+        input = R"({"a":[0],"x":)" + input + R"(,"z":{"y":"}"}})"; // kBeforeX before it
         options.choices.path = bw::ParseJsonPointer(u"/x");
     }
 
@@ -282,8 +302,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         outcome.pieces != sink.pieces.size())
         std::abort();
     if (outcome.problem != bw::RecordOutcome::Problem::None) {
-        if ((outcome.json.reason.isEmpty() && outcome.reason.isEmpty()) || (path && sink.begun > 0))
+        if (outcome.json.reason.isEmpty() && outcome.reason.isEmpty())
             std::abort();
+        // The byte limit counts the document around the records, so pieces differ with it.
+        if (path && sink.begun > 0 && maxBytes == 0)
+            checkAsAlone(QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2)),
+                         chosen, step, peeks, options);
         return 0;
     }
     if (path) {

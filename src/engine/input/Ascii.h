@@ -62,6 +62,28 @@ inline const char* findLastByte(const char* from, const char* end, char c) {
     return lastByteIn(from, end, c);
 }
 
+// How many bytes of [from, end) are c.
+inline std::int64_t countByte(const char* from, const char* end, char c) {
+    std::int64_t count = 0;
+#ifdef BRINDLEWICK_SSE2
+    // Per byte lane, at most 255 matches before they are summed (x86-64 has no popcount of its
+    // own before SSE4.2).
+    const __m128i want = _mm_set1_epi8(c);
+    while (end - from >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        for (int i = 0; i < 255 && end - from >= 16; ++i, from += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, want));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; from < end; ++from)
+        count += *from == c;
+    return count;
+}
+
 // Calls f(at) for every LF of [from, end) that has no CR just before it (a LF at from has
 // none), in order.
 template <typename F> inline void forEachBareLf(const char* from, const char* end, F&& f) {

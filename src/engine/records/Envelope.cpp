@@ -2,6 +2,7 @@
 
 #include "core/Problem.h"
 #include "engine/records/ArrayList.h"
+#include "engine/records/ArraySkip.h"
 #include "engine/records/JsonOutline.h"
 #include "engine/records/RecordScanner.h"
 #include "engine/records/RecordText.h"
@@ -40,9 +41,9 @@ QString DescribeByte(char c) {
            QString::number(uint(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-// The outline follows the pointer through the document's first bytes (before), the scanner
-// beside it checks every byte and finds the array's end, the outline follows the rest (after).
-// Both are held up to the limit.
+// The outline follows the pointer through the document's first bytes (before) while the scanner
+// beside it checks them; the skipper finds the array's end; the outline and the scanner follow
+// the rest (after). Both are held up to the limit.
 class EnvelopeReader final : public OutlineEvents, public RecordEvents {
 public:
     EnvelopeReader(const JsonPointer& pointer, std::int64_t limit)
@@ -50,6 +51,23 @@ public:
         , m_limit(limit) {}
 
     Envelope run(ByteSource& source) {
+        try {
+            read(source);
+        } catch (const JsonProblem& problem) {
+            if (!m_arrayBegun)
+                throw;
+            keepProblem(problem);
+        } catch (const ProblemError& failure) {
+            if (!m_arrayBegun || failure.problem().stage != Problem::Stage::EnvelopeTooLarge)
+                throw;
+            m_envelope.refusedAfter = failure.problem();
+        }
+        m_envelope.before.erase(0, m_envelope.before.find_first_not_of(" \t\r\n"));
+        return m_envelope;
+    }
+
+private:
+    void read(ByteSource& source) {
         RecordText text(source);
         text.start();
         m_scanner.setEncoding(text.encoding());
@@ -64,11 +82,14 @@ public:
             m_offset += end - begin;
         }
         m_scanner.finish();
-        m_envelope.before.erase(0, m_envelope.before.find_first_not_of(" \t\r\n"));
-        return m_envelope;
     }
 
-private:
+    void keepProblem(const JsonProblem& problem) {
+        m_envelope.malformedAfter = problem;
+        if (m_phase == Phase::Array)
+            m_envelope.arrayTo = INT64_MAX;
+    }
+
     enum class Phase { Before, Array, After, Trailing };
 
     void chunk(const char* p, const char* end) {
@@ -85,9 +106,7 @@ private:
                     arrayBegins(q);
                 break;
             case Phase::Array:
-                q = m_scanner.scan(p, end);
-                if (m_scanner.depth() < m_arrayDepth)
-                    arrayEnds(q);
+                q = skipArray(p, end);
                 break;
             case Phase::After:
                 q = m_outline.feed(p, end);
@@ -112,6 +131,21 @@ private:
         m_envelope.column = here.column;
         m_arrayDepth = m_scanner.depth();
         m_scanner.stopBelowDepth(m_arrayDepth);
+        m_arrayBegun = true;
+    }
+
+    // The elements are passed over; the closing bracket goes through the scanner, which then
+    // checks the text after it in place.
+    const char* skipArray(const char* p, const char* end) {
+        const char* close = SkipArray(m_skip, p, end);
+        if (!close) {
+            m_scanner.pass(p, end);
+            return end;
+        }
+        m_scanner.pass(p, close);
+        const char* q = m_scanner.scan(close, close + 1);
+        arrayEnds(q);
+        return q;
     }
 
     // Just after the array's ']'.
@@ -238,6 +272,8 @@ private:
     bool m_named = false;      // the value named is an object: refused once it is read
     char m_rootKind = '{';
     std::size_t m_arrayDepth = 0;
+    SkipState m_skip;
+    bool m_arrayBegun = false; // problems from here on are kept in the envelope
     Envelope m_envelope;
     const char* m_chunk = nullptr;
     std::int64_t m_offset = 0; // of m_chunk in the text

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/Problem.h"
 #include "engine/input/ByteSource.h"
 #include "engine/records/JsonPointer.h"
+#include "engine/records/RecordScanner.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace bw {
@@ -19,15 +22,24 @@ struct Envelope {
     std::int64_t arrayTo = 0;
     std::int64_t line = 1;
     std::int64_t column = 1;
+    // What was found wrong at the array's end or after it: malformed text (or no end at all,
+    // arrayTo then the largest offset), or an envelope over the limit. The array's elements are
+    // only passed over here, so a fault among them may have misplaced its end: the cut checks
+    // the array first, and its problem comes first.
+    std::optional<JsonProblem> malformedAfter;
+    std::optional<Problem> refusedAfter;
 };
 
 // What surrounds the array is held in memory to be copied into every piece, up to this much.
 inline constexpr std::int64_t kEnvelopeLimit = std::int64_t(16) << 20;
 
-// Reads the whole JSON document in source, checking it as RecordScanner does, to find the array
-// at pointer and the envelope around it (at most limit bytes of it). Throws JsonProblem for
-// malformed text, ProblemError for a pointer that names no array (PathMissing, PathNotArray)
-// and an envelope over the limit (EnvelopeTooLarge), and what the source throws.
+// Reads the whole JSON document in source to find the array at pointer and the envelope around
+// it (at most limit bytes of it). The text before and after the array is checked as
+// RecordScanner does; the array's elements are passed over, left to the cut. Throws JsonProblem
+// for malformed text before the array, ProblemError for a pointer that names no array
+// (PathMissing, PathNotArray) and an envelope over the limit before the array
+// (EnvelopeTooLarge), and what the source throws; either problem after the array's start is
+// kept in the envelope instead.
 Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer,
                       std::int64_t limit = kEnvelopeLimit);
 

@@ -591,6 +591,19 @@ void RecordScanner::startInArray(std::int64_t line, std::int64_t column) {
     m_carry = column - 1;
 }
 
+void RecordScanner::pass(const char* begin, const char* end) {
+    if (const char* last = lastByteIn(begin, end, '\n')) {
+        m_line += countByte(begin, last + 1, '\n');
+        m_lineStart = m_base + (last + 1 - begin);
+        m_carry = countChars(last + 1, end);
+    } else {
+        m_carry += countChars(begin, end);
+    }
+    m_base += end - begin;
+    m_indent.clear();
+    m_lineBlank = false;
+}
+
 void RecordScanner::lineBreak(const char* p) {
     ++m_line;
     m_lineStart = m_base + (p - m_chunk) + 1;

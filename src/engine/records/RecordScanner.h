@@ -61,6 +61,10 @@ public:
     // For an array inside an envelope: the text scanned next follows the '[' of the array whose
     // elements are the records, and starts at this line and column of the input.
     void startInArray(std::int64_t line, std::int64_t column);
+    // Steps over [begin, end), the next bytes of the text, without looking at them but for their
+    // line breaks: they lie inside a container that was opened and is judged elsewhere, and
+    // places after them are counted as before.
+    void pass(const char* begin, const char* end);
     // Makes scan() stop just after the container that leaves fewer than depth open closes
     // (0: never), so that a reader of the envelope finds the end of its array.
     void stopBelowDepth(std::size_t depth) { m_stopDepth = depth; }

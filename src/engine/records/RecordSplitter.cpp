@@ -52,7 +52,10 @@ public:
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             if (m_envelope)
                 m_scanner.startInArray(m_envelope->line, m_envelope->column);
-            cut();
+            if (m_envelope && (m_envelope->malformedAfter || m_envelope->refusedAfter))
+                checkArray();
+            else
+                cut();
         } catch (const InputStopped&) {
             stopWhileWaiting();
         } catch (const JsonProblem& problem) {
@@ -165,6 +168,35 @@ private:
         closePiece();
     }
 
+    // The look through found the document wrong where it placed the array's end or after it,
+    // which a fault among the elements can cause: the array is checked as cut() checks it and
+    // its problem is the one reported, else the one found after it. Nothing is written: what
+    // closes the pieces is not known.
+    void checkArray() {
+        m_checking = true;
+        m_scanner.stopBelowDepth(1);
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        QString encodingError;
+        while (m_text.next(begin, end, encodingError) && insideArray(begin, end)) {
+            m_scanner.scan(begin, end);
+            if (m_scanner.depth() == 0)
+                break;
+            if (!encodingError.isEmpty())
+                throw m_scanner.problemAtEnd(encodingError);
+            if (m_text.bytesRead() - m_yieldedAt >= kYieldEvery) {
+                m_yieldedAt = m_text.bytesRead();
+                if (!m_controls.yieldWhileLooking(shareOf(m_yieldedAt)))
+                    throw InputStopped{};
+            }
+        }
+        if (m_scanner.depth() > 0)
+            m_scanner.finish();
+        if (m_envelope->refusedAfter)
+            throw ProblemError(*m_envelope->refusedAfter);
+        throw *m_envelope->malformedAfter;
+    }
+
     // A stop came while the input kept the run waiting: a piece of whole records is closed, one
     // holding the start of a record that may never end is removed.
     void stopWhileWaiting() {
@@ -207,6 +239,8 @@ private:
     }
 
     void recordBegins(const char* at, std::string_view indent) override {
+        if (m_checking)
+            return;
         if (!m_layout)
             m_layout = layout();
         m_layout->beginRecord(indent);
@@ -236,6 +270,8 @@ private:
     }
 
     bool recordEnds(const char* at) override {
+        if (m_checking)
+            return true;
         if (m_recordFrom && at)
             write(m_recordFrom, at);
         m_recordFrom = nullptr;
@@ -311,6 +347,7 @@ private:
     const char* m_recordFrom = nullptr; // the open record's bytes not yet written
     std::int64_t m_recordsSeen = 0;
     bool m_stopping = false;
+    bool m_checking = false;        // the array is only checked (checkArray)
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;
     std::int64_t m_waitsSeen = 0;

@@ -81,7 +81,10 @@ struct RecordOutcome {
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
 // With choices.path, the whole input is looked through first (ReadEnvelope), so nothing is written
-// for a document that is malformed anywhere or whose path names no array.
+// for a path that names no array or a document malformed before or after the array; malformed
+// text among the array's elements is found by the cut, as without a path, the pieces before it
+// kept. When a fault among them also breaks the text after where the look placed the array's
+// end, nothing is written and the fault among them is reported.
 // With choices.groupBy, each record goes to the pieces of its value there (see RecordGroups),
 // each value's through its own sink from pieces.forGroup().
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
