@@ -31,7 +31,26 @@ QString kindOf(char first) {
 
 RecordScanner::RecordScanner(RecordEvents& events, bool linesByName)
     : m_events(events)
-    , m_linesByName(linesByName) {}
+    , m_linesByName(linesByName) {
+    setScanPath(ScanPath::FastestBlocks);
+}
+
+void RecordScanner::setScanPath(ScanPath path) {
+    m_blocks = path != ScanPath::Bytes;
+    switch (path) {
+    case ScanPath::Bytes:
+    case ScanPath::PlainBlocks:
+        m_blockPath = BlockPath::Plain;
+        break;
+    case ScanPath::Sse2Blocks:
+        m_blockPath = AvailableBlockPath(BlockPath::Sse2);
+        break;
+    case ScanPath::Avx2Blocks:
+    case ScanPath::FastestBlocks:
+        m_blockPath = AvailableBlockPath(BlockPath::Avx2);
+        break;
+    }
+}
 
 const char* RecordScanner::scan(const char* begin, const char* end) {
     m_chunk = begin;
@@ -42,7 +61,13 @@ const char* RecordScanner::scan(const char* begin, const char* end) {
     while (p < end && !m_stop) {
         switch (m_mode) {
         case Mode::Structure:
-            p = scanStructure(p, end);
+            if (m_blocks && end - p >= 64) {
+                // The byte path takes one token where the blocks stop for a closer look.
+                const char* q = scanBlocks(p, end);
+                p = q == p ? scanStructure(p, p + 1) : q;
+            } else {
+                p = scanStructure(p, end);
+            }
             break;
         case Mode::String:
         case Mode::Escape:
@@ -62,9 +87,9 @@ const char* RecordScanner::scan(const char* begin, const char* end) {
     if (m_mode != Mode::Structure && m_mode != Mode::Number && m_tokenStart >= m_base)
         m_tokenColumn = columnAt(begin + (m_tokenStart - m_base));
     if (m_lineStart >= m_base)
-        m_carry = countChars(begin + (m_lineStart - m_base), p);
+        m_carry = charsIn(begin + (m_lineStart - m_base), p);
     else
-        m_carry += countChars(begin, p);
+        m_carry += charsIn(begin, p);
     carryIndent(begin, p);
     m_base += p - begin;
     m_chunk = m_chunkEnd = nullptr;

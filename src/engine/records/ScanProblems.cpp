@@ -80,10 +80,15 @@ JsonProblem RecordScanner::tokenProblem(const QString& reason) const {
     return JsonProblem{m_tokenLine, column, reason};
 }
 
+// Characters in [from, to): every byte of a long line is counted once, at the end of a chunk.
+std::int64_t RecordScanner::charsIn(const char* from, const char* to) const {
+    return m_blocks ? CountCharacters(from, to, m_blockPath) : countChars(from, to);
+}
+
 std::int64_t RecordScanner::columnAt(const char* at) const {
     if (m_lineStart >= m_base)
-        return countChars(m_chunk + (m_lineStart - m_base), at) + 1;
-    return m_carry + countChars(m_chunk, at) + 1;
+        return charsIn(m_chunk + (m_lineStart - m_base), at) + 1;
+    return m_carry + charsIn(m_chunk, at) + 1;
 }
 
 JsonProblem RecordScanner::problemAt(const char* at, const QString& reason) const {
