@@ -31,9 +31,7 @@ QString kindOf(char first) {
 
 RecordScanner::RecordScanner(RecordEvents& events, bool linesByName)
     : m_events(events)
-    , m_linesByName(linesByName) {
-    setScanPath(ScanPath::FastestBlocks);
-}
+    , m_linesByName(linesByName) {}
 
 void RecordScanner::setScanPath(ScanPath path) {
     m_blocks = path != ScanPath::Bytes;

@@ -33,7 +33,8 @@ public:
 
 // How the scanner looks at the text: byte by byte, or 64 bytes at a time (by the block path
 // named, or the fastest this processor has) wherever no byte needs a closer look. All give the
-// same results; Bytes is kept to check the others against.
+// same results. Bytes is the default: on the records of bench/records.sh the block walk took
+// twice its time (a token at a time either way, and the blocks' masks on top).
 enum class ScanPath : std::uint8_t { Bytes, PlainBlocks, Sse2Blocks, Avx2Blocks, FastestBlocks };
 
 // Checks JSON text fed in chunks, byte by byte, and finds its records: the elements of a
@@ -94,7 +95,8 @@ private:
     const char* scanStructure(const char* p, const char* end);
     const char* scanBlocks(const char* p, const char* end);
     void nextBlock(Block& block) const;
-    void takeGap(const Block& block, const char* from, const char* to);
+    [[gnu::always_inline]] inline void takeGap(const Block& block, const char* from,
+                                               const char* to);
     const char* passMembers(const Block& block, const char* t, const char* end);
     const char* takeToken(Block& block, const char* t, const char* end);
     const char* takeString(Block& block, const char* t, const char* end);
@@ -125,7 +127,7 @@ private:
 
     RecordEvents& m_events;
     bool m_linesByName;
-    bool m_blocks = false; // scan 64 bytes at a time where it can
+    bool m_blocks = false; // scan 64 bytes at a time where it can (ScanPath)
     BlockPath m_blockPath = BlockPath::Plain;
     TextEncoding m_encoding = TextEncoding::Plain;
     Shape m_shape = Shape::Unknown;

@@ -50,7 +50,7 @@ struct RecordOptions {
     RecordChoices choices{};
     std::int64_t envelopeLimit = kEnvelopeLimit; // what may surround the array at choices.path
     int openGroups = RecordGroups::kOpenLimit;   // group pieces open at once
-    ScanPath scanPath = ScanPath::FastestBlocks; // the same records by any (see RecordScanner)
+    ScanPath scanPath = ScanPath::Bytes;         // the same records by any (see RecordScanner)
 };
 
 struct RecordOutcome {

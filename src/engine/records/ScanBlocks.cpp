@@ -159,7 +159,10 @@ void RecordScanner::takeGap(const Block& block, const char* from, const char* to
     const std::uint64_t breaks =
         block.masks.lineBreak & bitsFrom(from - block.base) & ~bitsFrom(to - block.base);
     if (breaks) {
-        m_line += std::popcount(breaks);
+        // Few line breaks lie between two tokens; counted so, as the build's baseline processor
+        // has no popcount instruction.
+        for (std::uint64_t b = breaks; b; b &= b - 1)
+            ++m_line;
         m_lineStart = m_base + (block.base + 64 - std::countl_zero(breaks) - m_chunk);
     }
 }
