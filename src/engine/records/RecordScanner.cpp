@@ -37,6 +37,8 @@ void RecordScanner::setScanPath(ScanPath path) {
     m_blocks = path != ScanPath::Bytes;
     switch (path) {
     case ScanPath::Bytes:
+        m_blockPath = FastestBlockPath(); // for counting characters only
+        break;
     case ScanPath::PlainBlocks:
         m_blockPath = BlockPath::Plain;
         break;

@@ -18,28 +18,6 @@ constexpr std::size_t kMaxDepth = std::size_t(1) << 20;
 // it, so that indentation carried over from earlier chunks stays bounded.
 constexpr std::size_t kMaxIndent = 1024;
 
-// Characters in [from, to): every byte that does not continue a UTF-8 sequence. Runs over
-// every byte of a long line once, hence the SSE2 loop.
-inline std::int64_t countChars(const char* from, const char* to) {
-    std::int64_t continuing = 0;
-    const std::int64_t size = to - from;
-#ifdef BRINDLEWICK_SSE2
-    const __m128i below = _mm_set1_epi8(-64); // 0x80 to 0xBF are -128 to -65 as signed bytes
-    while (to - from >= 16) {
-        __m128i counts = _mm_setzero_si128(); // per byte lane, at most 255 before it is summed
-        for (int i = 0; i < 255 && to - from >= 16; ++i, from += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(below, block));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        continuing += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    }
-#endif
-    for (; from < to; ++from)
-        continuing += (static_cast<unsigned char>(*from) & 0xC0) == 0x80;
-    return size - continuing;
-}
-
 // The first byte of [from, end) that ends the plain run of a string: a quote, a backslash or a
 // control character (below 0x20, which JSON strings may not hold raw).
 inline const char* findStringStop(const char* from, const char* end) {

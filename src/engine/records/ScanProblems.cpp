@@ -80,9 +80,10 @@ JsonProblem RecordScanner::tokenProblem(const QString& reason) const {
     return JsonProblem{m_tokenLine, column, reason};
 }
 
-// Characters in [from, to): every byte of a long line is counted once, at the end of a chunk.
+// Characters in [from, to): every byte of a long line is counted once, at the end of a chunk,
+// 32 at a time where the processor has AVX2.
 std::int64_t RecordScanner::charsIn(const char* from, const char* to) const {
-    return m_blocks ? CountCharacters(from, to, m_blockPath) : countChars(from, to);
+    return CountCharacters(from, to, m_blockPath);
 }
 
 std::int64_t RecordScanner::columnAt(const char* at) const {
