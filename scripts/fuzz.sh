@@ -57,6 +57,12 @@ printf '\041\103\377\376[\000{\000}\000,\0001\000]\000' >"$records/seed-utf16"
 printf '\011\005[\n  {"k": 1},\n  {"k": [2]},\n  "]"\n]' >"$records/seed-path"
 printf '\002\300[{"g":1,"a":{"g":2}},{"a":3},{"g":"x/y"},{"g":1},{"g":{"h":[1]}},4]' \
     >"$records/seed-groups"
+# Longer than a block of 64 bytes, so that the scanner walks them by its masks: escapes and
+# backslash runs around the block ends, numbers of every form, and pretty-printed members.
+printf '\003\000[{"firstName":"Alexandra","s":"a\\\\\\"b\\u00e9\\/","n":[-0.5e+3,12,0,true,null]},{"k":"\\\\\\\\"},"x"]' \
+    >"$records/seed-blocks"
+printf '\001\000[\n  {\n    "firstName": "Benedikt",\n    "lastName" :  "Hollingsworth",\n    "age": 55\n  },\n  {\n    "city": "Ouagadougou"\n  }\n]\n' \
+    >"$records/seed-blocks-pretty"
 
 # Both engines' seeds: the first byte picks records (high bit) or tags, the second the tag.
 engines="$build/fuzz-corpus-engines"

@@ -7,7 +7,8 @@
 // order, and all of them together. Property:
 // never a crash; every problem comes with a reason and leaves no piece open; the pieces, the
 // records reported over the byte limit and the problem are the same when the input is read
-// whole (or, when it was, a byte at a time) and looked ahead in the other way; and when the
+// whole (or, when it was, a byte at a time) and looked ahead in the other way, and the same when
+// it is scanned byte by byte and 64 bytes at a time; and when the
 // input is an array that Qt's own parser also accepts, the pieces hold its records, in order,
 // no more than the count a piece, and within the byte limit but for a lone record reported
 // over it. With --path: a problem that leaves pieces (one among /x's elements, found by the cut)
@@ -296,6 +297,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Sink& sink = chosen.sink;
     const std::int64_t otherStep = step == 1 << 20 ? 1 : 1 << 20; // whole, or a byte a time
     if (!sameCut(chosen, cut(input, otherStep, !peeks, options)))
+        std::abort();
+    // The scanner byte by byte finds what it finds 64 bytes at a time, by each block path in turn
+    // (the whole input in one chunk gives the blocks their longest run).
+    bw::RecordOptions bytewise = options;
+    bytewise.scanPath = bw::ScanPath::Bytes;
+    bw::RecordOptions blockwise = options;
+    blockwise.scanPath = bw::ScanPath(1 + size % 3);
+    if (!sameCut(cut(input, 1 << 20, peeks, blockwise), cut(input, 1 << 20, peeks, bytewise)))
         std::abort();
 
     if (sink.open || sink.begun != sink.pieces.size() + sink.discarded ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/input/TextKind.h"
+#include "engine/records/BlockFinder.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,6 +31,12 @@ public:
     virtual void arrayEnds() = 0;
 };
 
+// How the scanner looks at the text: byte by byte, or 64 bytes at a time (by the block path
+// named, or the fastest this processor has) wherever no byte needs a closer look. All give the
+// same results. Bytes is the default: on the records of bench/records.sh the block walk took
+// twice its time (a token at a time either way, and the blocks' masks on top).
+enum class ScanPath : std::uint8_t { Bytes, PlainBlocks, Sse2Blocks, Avx2Blocks, FastestBlocks };
+
 // Checks JSON text fed in chunks, byte by byte, and finds its records: the elements of a
 // top-level array, or the top-level values of JSON Lines. Written by hand instead of using a
 // library parser: it must see where every record starts and ends in the bytes, keep nothing but
@@ -48,6 +55,7 @@ public:
     // The end of the text: throws JsonProblem when it is incomplete or of the wrong shape.
     void finish();
 
+    void setScanPath(ScanPath path);
     // The input's encoding, for naming a character as the file holds it; Plain when unset.
     void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
     Shape shape() const { return m_shape; }
@@ -86,7 +94,17 @@ private:
     };
     enum class NumberState : std::uint8_t { Minus, Zero, Int, Dot, Frac, E, ESign, Exp };
 
+    struct Block;
+
     const char* scanStructure(const char* p, const char* end);
+    const char* scanBlocks(const char* p, const char* end);
+    void nextBlock(Block& block) const;
+    [[gnu::always_inline]] inline void takeGap(const Block& block, const char* from,
+                                               const char* to);
+    const char* passMembers(const Block& block, const char* t, const char* end);
+    const char* takeToken(Block& block, const char* t, const char* end);
+    const char* takeString(Block& block, const char* t, const char* end);
+    const char* closingQuote(Block& block, const char* t, const char* end) const;
     const char* passMembers(const char* p, const char* end);
     const char* scanString(const char* p, const char* end);
     const char* scanNumber(const char* p, const char* end);
@@ -106,12 +124,15 @@ private:
     void startToken(const char* p);
     [[noreturn]] void fail(const char* at, const QString& reason) const;
     [[noreturn]] void failAtEnd(const QString& reason) const;
+    std::int64_t charsIn(const char* from, const char* to) const;
     std::int64_t columnAt(const char* at) const;
     JsonProblem problemAt(const char* at, const QString& reason) const;
     QString describeByte(const char* at) const;
 
     RecordEvents& m_events;
     bool m_linesByName;
+    bool m_blocks = false; // scan 64 bytes at a time where it can (ScanPath)
+    BlockPath m_blockPath = BlockPath::Plain;
     TextEncoding m_encoding = TextEncoding::Plain;
     Shape m_shape = Shape::Unknown;
     Mode m_mode = Mode::Structure;

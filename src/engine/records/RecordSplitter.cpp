@@ -38,7 +38,9 @@ public:
         , m_options(options)
         , m_controls(controls)
         , m_scanner(*this, options.linesByName && !options.choices.path)
-        , m_firstArrays(true) {}
+        , m_firstArrays(true) {
+        m_scanner.setScanPath(options.scanPath);
+    }
 
     RecordOutcome run() {
         try {

@@ -50,6 +50,7 @@ struct RecordOptions {
     RecordChoices choices{};
     std::int64_t envelopeLimit = kEnvelopeLimit; // what may surround the array at choices.path
     int openGroups = RecordGroups::kOpenLimit;   // group pieces open at once
+    ScanPath scanPath = ScanPath::Bytes;         // the same records by any (see RecordScanner)
 };
 
 struct RecordOutcome {

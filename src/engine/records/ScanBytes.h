@@ -1,0 +1,100 @@
+#pragma once
+
+// The byte tests and searches that every part of the record scanner shares. Internal to
+// engine/records.
+
+#include "engine/input/Ascii.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bw::scan {
+
+// Deeper nesting than this is refused rather than grown without bound: the stack is the only
+// memory that depends on the input.
+constexpr std::size_t kMaxDepth = std::size_t(1) << 20;
+// Indentation is copied up to this many blanks; a record indented further is written without
+// it, so that indentation carried over from earlier chunks stays bounded.
+constexpr std::size_t kMaxIndent = 1024;
+
+// The first byte of [from, end) that ends the plain run of a string: a quote, a backslash or a
+// control character (below 0x20, which JSON strings may not hold raw).
+inline const char* findStringStop(const char* from, const char* end) {
+#ifdef BRINDLEWICK_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; from < end; ++from) {
+        const auto c = static_cast<unsigned char>(*from);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return from;
+    }
+    return end;
+}
+
+// The first byte of [from, to) that is not a space or tab.
+inline const char* skipBlanks(const char* from, const char* to) {
+    while (from < to && (*from == ' ' || *from == '\t'))
+        ++from;
+    return from;
+}
+
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+inline bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A value ends here, in a chunk that holds the byte after it.
+inline bool endsScalar(const char* q, const char* end) {
+    if (q == end)
+        return false;
+    switch (*q) {
+    case ',':
+    case ']':
+    case '}':
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The end of the plain whole number (no sign, exponent or leading zero), true, false or null
+// at p, when it ends in this chunk; nullptr for anything else, which the state machine judges.
+inline const char* shortScalarEnd(const char* p, const char* end) {
+    const char c = *p;
+    const char* q = p + 1;
+    if (c >= '1' && c <= '9') {
+        while (q < end && isDigit(*q))
+            ++q;
+    } else if (end - p >= 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) {
+        q = p + 4;
+    } else if (end - p >= 5 && std::memcmp(p, "false", 5) == 0) {
+        q = p + 5;
+    } else {
+        return nullptr;
+    }
+    return endsScalar(q, end) ? q : nullptr;
+}
+
+} // namespace bw::scan
