@@ -29,6 +29,9 @@ const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
 
 // Names of an open descriptor, such as `<(command)` gives: they name no folder for the pieces.
 bool NamesADescriptor(const QString& path) {
+    // Thousands of inputs may be given: most names are ruled out without the expression.
+    if (!path.startsWith(QLatin1String("/dev/")) && !path.startsWith(QLatin1String("/proc/")))
+        return false;
     static const QRegularExpression descriptor(
         QStringLiteral("^/(dev/stdin|dev/fd/[0-9]+|proc/self/fd/[0-9]+)$"));
     return descriptor.match(path).hasMatch();
