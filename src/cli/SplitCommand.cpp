@@ -270,6 +270,8 @@ int SplitCommand::splitAll(const Settings& settings) {
         }
         return !stopRequested();
     });
+    // Each run of inputs that may be cut side by side goes to the pool (see CutAlone); the
+    // others are cut here in their turn, so the order of the lines never changes.
     const qsizetype total = settings.inputs.size();
     for (qsizetype i = 0; i < total && !stopRequested();) {
         qsizetype end = i + 1;
