@@ -3,7 +3,8 @@
 # (default 60): fuzz_cut, the reader and the tag cutter; fuzz_records, the record cutter; then
 # fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree;
 # fuzz_skip, the quick look for the end of an array inside a document, the same two ways;
-# fuzz_threads, whole runs with pieces written on the writer thread and on the cutting thread. Any
+# fuzz_threads, whole runs with pieces written on the writer thread and on the cutting thread,
+# and several inputs cut side by side as --jobs does against one after the other. Any
 # piece that differs from what is expected, any crash or any sanitizer report stops it with
 # status 1 and leaves the input as crash-* in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS]
@@ -93,12 +94,16 @@ printf '\041[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]
     -print_final_stats=1 "$skip"
 
 # The writer thread's seeds: the first byte picks records (high bit) or tags and the count, the
-# second the piece refused by a link at its name.
+# second the piece refused by a link at its name; 0x1E bytes part the inputs cut side by side.
 threads="$build/fuzz-corpus-threads"
 mkdir -p "$threads"
 printf '\000\003[\n{\n"a": 1\n},\n{\n"a": 2\n},\n{\n"a": 3\n},\n{\n"a": 4\n}\n]\n' >"$threads/seed-tags"
 printf '\200\000{"g":1}\n{"g":2}\n{"g":1}\n{"g":3}\n' >"$threads/seed-lines"
 printf '\250\002[{"g":1,"x":"aaaaaaaaaaaaaaaaaaaa"},{"g":2},{"g":1},[1,2,3],{"g":"z"}]' \
     >"$threads/seed-groups-limit"
+printf '\000\001[\n{\n"a": 1\n}\n]\n\036[\n{\n"a": 2\n},\n{\n"a": 3\n}\n]\n\036\036{\n"a": 4\n}\n' \
+    >"$threads/seed-inputs"
+printf '\241\000[{"g":"b"},{"g":"b"}]\036[{"g":"x"},{"g":"b_x"}]\036[{"g":1}]\036[{"g":"b"}]' \
+    >"$threads/seed-groups-inputs"
 exec "$build/bin/fuzz_threads" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$threads"

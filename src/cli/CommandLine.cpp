@@ -124,6 +124,12 @@ struct Options {
                             QStringLiteral("BASE")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("Print nothing but errors.")};
+    QCommandLineOption jobs{
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Cut up to N inputs side by side, each by one thread (default: one per "
+                       "core this process may use; 1 cuts one input after the other). What is "
+                       "printed, and in which order, stays the same."),
+        QStringLiteral("N")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -132,7 +138,7 @@ struct Options {
     // Qt's own help option would add --help-all for Qt's options, which this tool does not take.
     void addTo(QCommandLineParser& parser) const {
         parser.addOptions({tag, every, records, maxBytes, format, path, groupBy, out, name, quiet,
-                           help, version});
+                           jobs, help, version});
         parser.addPositionalArgument(
             QStringLiteral("PATH"),
             QStringLiteral("Input files, split in the order given. A folder stands for every "
@@ -197,6 +203,12 @@ QString RecordOptionGiven(const QCommandLineParser& parser, const Options& optio
 // The checks that need only the arguments themselves; the empty text when they pass.
 QString ValueError(const QCommandLineParser& parser, const Options& options,
                    const CommandLine& line) {
+    if (parser.isSet(options.jobs)) {
+        const std::optional<std::int64_t> jobs = ParseWholeNumber(parser.value(options.jobs));
+        if (!jobs || *jobs < 1)
+            return QStringLiteral("invalid number for --jobs: '%1' (1 or more, such as 2)")
+                .arg(parser.value(options.jobs));
+    }
     if (parser.isSet(options.every) && !ParseWholeNumber(parser.value(options.every)))
         return QStringLiteral("invalid number for --every: '%1' (digits only, such as 1000)")
             .arg(parser.value(options.every));
@@ -251,6 +263,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return UsageError(error);
     if (parser.isSet(options.every))
         line.every = *ParseWholeNumber(parser.value(options.every));
+    if (parser.isSet(options.jobs))
+        line.jobs = ParseWholeNumber(parser.value(options.jobs));
     if (parser.isSet(options.records))
         line.records = ParseWholeNumber(parser.value(options.records));
     if (parser.isSet(options.maxBytes))

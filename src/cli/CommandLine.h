@@ -33,8 +33,9 @@ struct CommandLine {
     std::optional<QString> path;          // --path POINTER, a valid JSON pointer
     std::optional<QString> groupBy;       // --group-by POINTER, a valid JSON pointer
     bool quiet = false;
-    std::optional<QString> name; // --name BASE
-    QStringList paths;           // in the order given; kStandardInput for standard input
+    std::optional<std::int64_t> jobs; // --jobs N as written, 1 or more
+    std::optional<QString> name;      // --name BASE
+    QStringList paths;                // in the order given; kStandardInput for standard input
 
     // Any option of record mode chooses it.
     bool recordMode() const { return records || maxBytes || format || path || groupBy; }

@@ -1,6 +1,8 @@
 #include "cli/SplitCommand.h"
 
+#include "cli/InputPool.h"
 #include "cli/ProblemLine.h"
+#include "cli/SplitControls.h"
 #include "cli/StopSignals.h"
 #include "core/PathFunctions.h"
 #include "engine/job/SplitChecks.h"
@@ -27,6 +29,9 @@ const QString kStandardInputDevice = QStringLiteral("/dev/stdin");
 
 // Names of an open descriptor, such as `<(command)` gives: they name no folder for the pieces.
 bool NamesADescriptor(const QString& path) {
+    // Thousands of inputs may be given: most names are ruled out without the expression.
+    if (!path.startsWith(QLatin1String("/dev/")) && !path.startsWith(QLatin1String("/proc/")))
+        return false;
     static const QRegularExpression descriptor(
         QStringLiteral("^/(dev/stdin|dev/fd/[0-9]+|proc/self/fd/[0-9]+)$"));
     return descriptor.match(path).hasMatch();
@@ -40,6 +45,18 @@ QString PieceBase(const std::optional<QString>& outFolder, const QString& inputF
     if (folder.isEmpty())
         return pieceName;
     return CleanPath(folder + platformSeparator() + pieceName);
+}
+
+// More threads than this only wait for the disk.
+constexpr std::int64_t kMostJobs = 64;
+
+// Inputs cut on this thread in their turn, not beside others: standard input and other files
+// that are no regular ones (a pipe is read once, and may wait for its writer, which a stop
+// signal must interrupt), paths that lead nowhere, and large files, whose pieces the writer
+// thread writes while this one cuts.
+bool CutAlone(bool standardInput, const std::optional<struct stat>& info) {
+    constexpr std::int64_t kLarge = std::int64_t(8) << 20;
+    return standardInput || !info || !S_ISREG(info->st_mode) || info->st_size > kLarge;
 }
 
 // A plain stat: the tool may be given thousands of file names.
@@ -88,41 +105,6 @@ QString TerminalCheckMessage(StartRefusal refusal, const CommandLine& line) {
 
 } // namespace
 
-// Answers the job from the arguments and turns its reports into the tool's messages.
-class SplitCommand::Controls final : public JobControls {
-public:
-    Controls(SplitCommand& command, const Settings& settings)
-        : m_command(command)
-        , m_settings(settings) {}
-
-    // The input about to be cut, with its progress label (empty: no progress shown).
-    void startInput(QString label) {
-        m_label = std::move(label);
-        m_failed = false;
-    }
-    QString tag() override { return m_settings.tag; }
-    bool yield(double fractionOfFile) override {
-        if (!m_label.isEmpty())
-            m_command.m_console.progress(m_label, fractionOfFile);
-        return !m_command.stopRequested();
-    }
-    void failed(const JobInput& input, const Problem& problem) override {
-        m_failed = true;
-        m_command.m_console.error(ProblemLine(problem, input.name));
-    }
-    void noticed(const JobInput& input, const Notice& notice) override {
-        m_command.m_console.error(NoticeLine(notice, input.name));
-    }
-    bool stopWhileWaiting() override { return m_command.stopRequested(); }
-    bool anyFailure() const { return m_failed; }
-
-private:
-    SplitCommand& m_command;
-    const Settings& m_settings;
-    QString m_label;
-    bool m_failed = false;
-};
-
 SplitCommand::SplitCommand(std::FILE* out, std::FILE* err, QString program)
     : m_console(out, err, std::move(program)) {}
 
@@ -160,6 +142,8 @@ std::optional<int> SplitCommand::prepare(const CommandLine& line, Settings& sett
     settings.outFolder = line.outFolder;
     settings.x = line.every;
     settings.quiet = line.quiet;
+    settings.jobs =
+        int(std::min<std::int64_t>(line.jobs.value_or(InputPool::availableCores()), kMostJobs));
     settings.recordMode = line.recordMode();
     settings.records = line.records;
     settings.recordChoices.maxBytes = line.maxBytes.value_or(0);
@@ -268,21 +252,37 @@ int SplitCommand::splitAll(const Settings& settings) {
                              : SplitWay{SplitWay::Mode::Tags, settings.x, false};
     SplitJob job(way, controls);
     // Every input is known before the first piece is written, so none is written over.
+    std::vector<bool> alone;
+    alone.reserve(std::size_t(settings.inputs.size()));
     for (const Input& input : settings.inputs)
-        job.addInput(input.enginePath);
+        alone.push_back(CutAlone(input.standardInput, job.addInput(input.enginePath)));
     // Another run writing into a piece folder is waited for, not refused: runs started side by
     // side into one folder then all finish; a stop signal ends the wait.
     job.setFolderWait([this](const QString& folder, bool first) {
-        if (first)
-            m_console.error(OneLineName(folder) +
-                            QStringLiteral(": waiting for another run writing pieces "
-                                           "into this folder"));
+        if (first) {
+            const QString text =
+                OneLineName(folder) + QStringLiteral(": waiting for another run writing pieces "
+                                                     "into this folder");
+            if (Controls* cutting = Controls::onThisThread())
+                cutting->error(text);
+            else
+                m_console.error(text);
+        }
         return !stopRequested();
     });
+    // Each run of inputs that may be cut side by side goes to the pool (see CutAlone); the
+    // others are cut here in their turn, so the order of the lines never changes.
     const qsizetype total = settings.inputs.size();
-    for (qsizetype i = 0; i < total && !stopRequested(); ++i) {
-        if (!splitOne(settings, settings.inputs.at(i), i + 1, total, job, controls))
+    for (qsizetype i = 0; i < total && !stopRequested();) {
+        qsizetype end = i + 1;
+        while (settings.jobs > 1 && end < total && !alone[std::size_t(i)] &&
+               !alone[std::size_t(end)])
+            ++end;
+        if (end - i > 1)
+            allSplit = splitSideBySide(settings, i, end, job) && allSplit;
+        else if (!splitOne(settings, settings.inputs.at(i), i + 1, total, job, controls))
             allSplit = false;
+        i = end;
     }
     return allSplit && !m_console.outputFailed() ? Success : SomeInputFailed;
 }
@@ -299,18 +299,33 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     controls.startInput(label);
-    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase,
-                                                 input.standardInput ? STDIN_FILENO : -1});
+    const bool split = cutOne(settings, input, index - 1, job, controls);
     m_console.clearProgress();
+    return split;
+}
 
+// Cuts input, the one of number place, and says how it went; false when it failed.
+bool SplitCommand::cutOne(const Settings& settings, const Input& input, qsizetype place,
+                          SplitJob& job, Controls& controls) {
+    const InputResult outcome = job.cutAt(std::size_t(place),
+                                          JobInput{input.enginePath, input.path, input.pieceBase,
+                                                   input.standardInput ? STDIN_FILENO : -1},
+                                          controls);
     const bool failed = outcome.failed || controls.anyFailure();
     if (!settings.quiet)
-        m_console.result(Summary(input.path, PieceFolder(input.pieceBase), outcome, failed));
+        controls.result(Summary(input.path, PieceFolder(input.pieceBase), outcome, failed));
     return !failed;
 }
 
+void SplitCommand::printResult(const QString& text) {
+    m_console.result(text);
+    if (m_console.outputClosed())
+        m_outputClosed.store(true, std::memory_order_relaxed);
+}
+
+// Safe on any thread: the inputs cut side by side ask too.
 bool SplitCommand::stopRequested() const {
-    return StopSignals::received() != 0 || m_console.outputClosed();
+    return StopSignals::received() != 0 || m_outputClosed.load(std::memory_order_relaxed);
 }
 
 // Only the folder scan reports through here. Its report is the window's box text; the tool

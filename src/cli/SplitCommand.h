@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -48,6 +49,7 @@ private:
         std::optional<std::int64_t> records; // records a piece
         RecordChoices recordChoices;         // the array's place among them
         bool quiet = false;
+        int jobs = 1; // inputs cut side by side
         QList<Input> inputs;
         bool inputsIncomplete = false; // a folder scan left something out
     };
@@ -58,11 +60,16 @@ private:
     int splitAll(const Settings& settings);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
                   SplitJob& job, Controls& controls);
+    bool splitSideBySide(const Settings& settings, qsizetype first, qsizetype end, SplitJob& job);
+    bool cutOne(const Settings& settings, const Input& input, qsizetype place, SplitJob& job,
+                Controls& controls);
+    void printResult(const QString& text);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;
     void scanError(const QString& description);
 
     Console m_console;
+    std::atomic<bool> m_outputClosed{false}; // as m_console says, for every thread
     QString m_scanning;          // the folder argument being scanned, named in the scan's reports
     QSet<QString> m_scanReports; // what was said about it so far
 };

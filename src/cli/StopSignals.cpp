@@ -1,5 +1,6 @@
 #include "cli/StopSignals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
@@ -8,7 +9,9 @@ namespace bw::StopSignals {
 
 namespace {
 
-volatile std::sig_atomic_t g_received = 0;
+// Read by the cutting threads too: an atomic that needs no lock is safe in a handler.
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Only records the signal; the run looks at it between pieces. raise() and sigaction() are
 // safe to call here, for the second signal.
@@ -48,7 +51,7 @@ void install() {
 }
 
 int received() {
-    return g_received;
+    return g_received.load(std::memory_order_relaxed);
 }
 
 void endBy(int signal) {

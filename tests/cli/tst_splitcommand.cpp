@@ -120,6 +120,16 @@ private Q_SLOTS:
         QTest::newRow("x empty") << every("") << badNumber("");
         QTest::newRow("x only a sign") << every("+") << badNumber("+");
         QTest::newRow("x in other digits") << every("\xd9\xa2") << badNumber("\xd9\xa2");
+        const auto badJobs = [](const char* value) {
+            return QStringLiteral("invalid number for --jobs: '%1' (1 or more, such as 2)")
+                .arg(QString::fromUtf8(value));
+        };
+        QTest::newRow("jobs 0") << args({"-j", "0", "-t", "firstName", "people.json"})
+                                << badJobs("0");
+        QTest::newRow("jobs negative")
+            << args({"--jobs=-2", "-t", "firstName", "people.json"}) << badJobs("-2");
+        QTest::newRow("jobs empty")
+            << args({"--jobs=", "-t", "firstName", "people.json"}) << badJobs("");
         QTest::newRow("name with a slash")
             << args({"--name", "a/b", "-t", "firstName", "people.json"})
             << "--name takes a file name without '/': 'a/b'";

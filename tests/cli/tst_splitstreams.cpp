@@ -114,7 +114,8 @@ private Q_SLOTS:
 
     // Standard output whose reader has gone, as after `| head -0`: the tool stops before the
     // next input and ends by SIGPIPE, as any filter would, without a word on stderr. The
-    // input it had done keeps all its pieces.
+    // input it had done keeps all its pieces. (Cutting side by side, inputs already begun on
+    // other threads are finished too: one after the other here.)
     void closedStandardOutputStopsQuietly() {
         QProcess process;
         process.setChildProcessModifier([] {
@@ -127,8 +128,8 @@ private Q_SLOTS:
         });
         process.setStandardOutputFile(QProcess::nullDevice()); // replaced by the modifier
         start(process,
-              {QStringLiteral("-t"), QStringLiteral("firstName"), QStringLiteral("people.json"),
-               QStringLiteral("two.json")},
+              {QStringLiteral("-j1"), QStringLiteral("-t"), QStringLiteral("firstName"),
+               QStringLiteral("people.json"), QStringLiteral("two.json")},
               m_dir->path());
         const Run run = finish(process);
         QVERIFY(run.crashed);
@@ -157,7 +158,7 @@ private Q_SLOTS:
 
     // A stop signal mid-run: the pieces written are whole, the inputs done and the one stopped
     // have their lines, the rest are left, and the tool ends by that signal (a shell shows
-    // 128 + N: 130, 143, 129).
+    // 128 + N: 130, 143, 129). One input after the other; side by side, see tst_splitjobs.
     void signalStopsTheRun_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
@@ -169,8 +170,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_dir->filePath(QStringLiteral("big.json")), bigFile()));
         QProcess process;
         start(process,
-              {QStringLiteral("-t"), QStringLiteral("firstName"), QStringLiteral("people.json"),
-               QStringLiteral("big.json"), QStringLiteral("two.json")},
+              {QStringLiteral("-j1"), QStringLiteral("-t"), QStringLiteral("firstName"),
+               QStringLiteral("people.json"), QStringLiteral("big.json"),
+               QStringLiteral("two.json")},
               m_dir->path());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("big_split1.json"))),
                                  30000);

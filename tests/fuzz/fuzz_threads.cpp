@@ -6,6 +6,11 @@
 // writer thread and on the cutting thread, the run gives the same files byte for byte (and
 // nothing else in the folder), the same counts and the same problems. The writer starts only
 // once its queue is full, so pieces wait behind the one it writes, as behind one that fails.
+// Then the input, cut at its 0x1E bytes into up to eight files of names that may meet (a.json,
+// A.json, sub/a.json, a_b.json, ...), is cut with all pieces in one folder by three threads as
+// the tool's --jobs does, against the same inputs cut one after the other: the same files, the
+// same results in input order and the same problems for each input.
+#include "cli/InputPool.h"
 #include "core/PathFunctions.h"
 #include "engine/job/SplitJob.h"
 #include "engine/pieces/PieceNames.h"
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +99,75 @@ Outcome Run(const bw::SplitWay& way, const QString& input, const QString& folder
     return outcome;
 }
 
+// Inputs in folder from the parts of body between 0x1E bytes.
+QStringList FolderInputs(const QString& folder, const QByteArray& body) {
+    static const char* const kNames[] = {"a.json", "A.json",     "b.json",       "a_b.json",
+                                         "a.JSON", "sub/a.json", "sub/b_x.json", "c.json"};
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    QStringList inputs;
+    const QList<QByteArray> parts = body.split('\x1e');
+    for (qsizetype i = 0; i < parts.size() && i < 8; ++i) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(kNames[i]);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(parts.at(i)) != parts.at(i).size())
+            std::abort();
+        inputs << path;
+    }
+    return inputs;
+}
+
+// The inputs cut into one folder, by threads threads (1: one after the other, in order).
+Outcome RunFolder(const bw::SplitWay& way, const QStringList& inputs, const QString& folder,
+                  int threads) {
+    QDir().mkpath(folder);
+    bw::SetPieceWriting(bw::PieceWriting::CallingThread);
+    Controls unused;
+    bw::SplitJob job(way, unused);
+    QStringList bases;
+    for (const QString& input : inputs) {
+        job.addInput(input);
+        bases << bw::OutputBase(folder, input);
+    }
+    std::vector<QStringList> problems(std::size_t(inputs.size()));
+    bw::InputPool::Work work;
+    work.cut = [&](qsizetype i) {
+        Controls controls;
+        controls.folder = folder;
+        job.cutAt(std::size_t(i), bw::JobInput{inputs[i], inputs[i], bases[i]}, controls);
+        problems[std::size_t(i)] = controls.problems;
+    };
+    work.done = [](qsizetype) {};
+    work.stop = [] { return false; };
+    if (threads == 1) {
+        for (qsizetype i = 0; i < inputs.size(); ++i)
+            work.cut(i);
+    } else {
+        bw::InputPool::run(bw::InputPool::chainsOf(0, bases, way.records.groupBy.has_value()),
+                           threads, work);
+    }
+    Outcome outcome;
+    for (const bw::InputResult& result : job.results())
+        outcome.results
+            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        outcome.problems << QString::number(i) << problems[i];
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        outcome.files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    QDir(folder).removeRecursively();
+    return outcome;
+}
+
+void Report(const char* what, const Outcome& one, const Outcome& other) {
+    std::fprintf(stderr, "%s: %s | %s\nagainst: %s | %s\n", what,
+                 qPrintable(one.results.join(u',')), qPrintable(one.problems.join(u',')),
+                 qPrintable(other.results.join(u',')), qPrintable(other.problems.join(u',')));
+    std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,12 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 bw::PieceWriting::CallingThread);
     const Outcome threaded = Run(way, input, Scratch() + QStringLiteral("/threaded"), data[1],
                                  bw::PieceWriting::WriterThreadWhenFull);
-    if (!(calling == threaded)) {
-        std::fprintf(
-            stderr, "calling: %s | %s\nthreaded: %s | %s\n", qPrintable(calling.results.join(u',')),
-            qPrintable(calling.problems.join(u',')), qPrintable(threaded.results.join(u',')),
-            qPrintable(threaded.problems.join(u',')));
-        std::abort();
-    }
+    if (!(calling == threaded))
+        Report("calling thread", calling, threaded);
+
+    const QString inputs = Scratch() + QStringLiteral("/inputs");
+    const QStringList paths = FolderInputs(
+        inputs, QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2));
+    const Outcome inOrder = RunFolder(way, paths, Scratch() + QStringLiteral("/in-order"), 1);
+    const Outcome sideBySide = RunFolder(way, paths, Scratch() + QStringLiteral("/pool"), 3);
+    QDir(inputs).removeRecursively();
+    if (!(inOrder == sideBySide))
+        Report("in order", inOrder, sideBySide);
     return 0;
 }

@@ -71,18 +71,27 @@ SplitJob::SplitJob(SplitWay way, JobControls& controls)
     : m_way(way)
     , m_controls(controls) {}
 
-void SplitJob::addInput(const QString& path) {
-    m_run.addInput(path);
+std::optional<struct stat> SplitJob::addInput(const QString& path) {
+    return m_run.addInput(path);
 }
 
 InputResult SplitJob::cut(const JobInput& input) {
-    m_results.push_back(m_way.mode == SplitWay::Mode::Tags ? cutTags(input) : cutRecords(input));
-    return m_results.back();
+    return cutAt(m_results.size(), input, m_controls);
 }
 
-InputResult SplitJob::cutTags(const JobInput& input) {
+InputResult SplitJob::cutAt(std::size_t place, const JobInput& input, JobControls& controls) {
+    InputResult result =
+        m_way.mode == SplitWay::Mode::Tags ? cutTags(input, controls) : cutRecords(input, controls);
+    const std::lock_guard guard(m_resultsMutex);
+    if (m_results.size() <= place)
+        m_results.resize(place + 1);
+    m_results[place] = result;
+    return result;
+}
+
+InputResult SplitJob::cutTags(const JobInput& input, JobControls& controls) {
     InputResult result;
-    TagAnswers answers(m_controls, input, result);
+    TagAnswers answers(controls, input, result);
     const CutOutcome outcome =
         input.descriptor >= 0
             ? CutOpenFile(input.descriptor, input.path, m_way.count, answers, m_run)
@@ -93,16 +102,16 @@ InputResult SplitJob::cutTags(const JobInput& input) {
     return result;
 }
 
-InputResult SplitJob::cutRecords(const JobInput& input) {
+InputResult SplitJob::cutRecords(const JobInput& input, JobControls& controls) {
     InputResult result;
     const auto fail = [&](const Problem& problem) {
         result.failed = true;
         result.problem = problem;
-        m_controls.failed(input, problem);
+        controls.failed(input, problem);
         return result;
     };
-    const OpenedInput file =
-        OpenInput(input.path, input.descriptor, [this] { return m_controls.stopWhileWaiting(); });
+    const OpenedInput file = OpenInput(input.path, input.descriptor,
+                                       [&controls] { return controls.stopWhileWaiting(); });
     if (file.stopped) {
         result.stopped = true;
         return result;
@@ -116,18 +125,18 @@ InputResult SplitJob::cutRecords(const JobInput& input) {
     // A group's first piece is BASE_VALUE.json, its later ones BASE_VALUE_split2.json, ...
     const auto groupNames = [&](const QString& group) -> FilePieceSink::NameFor {
         return [&, group](std::int64_t n) {
-            const QString base = m_controls.pieceBase(input) + QLatin1Char('_') + group;
+            const QString base = controls.pieceBase(input) + QLatin1Char('_') + group;
             return PieceName{PiecePath(base, 0, extension), n,
                              n == 1 ? base + extension : PiecePath(base, n, extension)};
         };
     };
     FilePieceSink pieces(
         [&](std::int64_t n) {
-            const QString base = m_controls.pieceBase(input);
+            const QString base = controls.pieceBase(input);
             return PieceName{PiecePath(base, 0, extension), n, PiecePath(base, n, extension)};
         },
         m_run.source(input.path), groupNames);
-    RecordAnswers answers(m_controls, input, m_way.records.maxBytes);
+    RecordAnswers answers(controls, input, m_way.records.maxBytes);
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
                                 m_way.records};
     RecordOutcome outcome = CutRecords(source, pieces, options, answers);

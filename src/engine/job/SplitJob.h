@@ -5,8 +5,11 @@
 #include "engine/records/RecordSplitter.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace bw {
@@ -60,27 +63,36 @@ struct InputResult {
 
 // One run over a list of inputs, used by the window and the command-line tool alike: it knows
 // every input before the first piece is written, so none is written over (see RunFiles), cuts
-// them one by one the chosen way, names their pieces, and keeps the result of each.
+// them the chosen way, names their pieces, and keeps the result of each. The tool cuts several
+// inputs side by side, each on one thread with controls of its own (see cutAt).
 class SplitJob final {
 public:
     SplitJob(SplitWay way, JobControls& controls);
 
-    // An input the run reads; call for all of them before the first cut().
-    void addInput(const QString& path);
+    // An input the run reads; call for all of them before the first cut(). What the path
+    // leads to, when it could be examined.
+    std::optional<struct stat> addInput(const QString& path);
     // How a folder that another run writes pieces into is waited for (see RunFiles); without
     // one it is refused at once.
     void setFolderWait(RunFiles::FolderWait wait) { m_run.setFolderWait(std::move(wait)); }
-    // Cuts input into its pieces.
+    // Cuts input into its pieces; its result follows those of the cuts before.
     InputResult cut(const JobInput& input);
+    // Cuts input, told through controls, from any thread; its result takes place number place
+    // among the results (the input's in the list, so they stay in input order however the
+    // cuts end). Inputs whose pieces could share names are for the caller to cut in order: which
+    // one's piece stands must not depend on timing.
+    InputResult cutAt(std::size_t place, const JobInput& input, JobControls& controls);
+    // In order of the cuts, or of their places; an input not cut has an empty result.
     const std::vector<InputResult>& results() const { return m_results; }
 
 private:
-    InputResult cutTags(const JobInput& input);
-    InputResult cutRecords(const JobInput& input);
+    InputResult cutTags(const JobInput& input, JobControls& controls);
+    InputResult cutRecords(const JobInput& input, JobControls& controls);
 
     SplitWay m_way;
     JobControls& m_controls;
     RunFiles m_run;
+    std::mutex m_resultsMutex;
     std::vector<InputResult> m_results;
 };
 

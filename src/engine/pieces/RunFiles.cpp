@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
+#include <thread>
 
 namespace bw {
 
@@ -27,14 +28,33 @@ QString FolderOf(const QString& path) {
 
 } // namespace
 
-void RunFiles::addInput(const QString& path) {
-    if (const std::optional<struct stat> info = statOf(path))
+// The run's folder locks, each entered while it is held and left by its last holder.
+struct RunFiles::Locks {
+    struct Entry {
+        std::weak_ptr<FolderLock> lock;
+        const FolderLock* held = nullptr; // what the entry is for, when its lock is already gone
+    };
+    std::mutex mutex;
+    QHash<FileIdentity, Entry> held;
+};
+
+RunFiles::RunFiles()
+    : m_locks(std::make_shared<Locks>()) {}
+
+std::optional<struct stat> RunFiles::addInput(const QString& path) {
+    std::optional<struct stat> info = statOf(path);
+    if (info) {
+        const std::lock_guard guard(m_mutex);
         m_inputs.insert(IdentityOf(*info), path);
+    }
+    return info;
 }
 
 PieceSource RunFiles::source(const QString& inputPath) {
+    const std::optional<struct stat> info = statOf(inputPath);
+    const std::lock_guard guard(m_mutex);
     PieceSource source{*this, inputPath, ++m_sources};
-    if (const std::optional<struct stat> info = statOf(inputPath)) {
+    if (info) {
         m_inputs.insert(IdentityOf(*info), inputPath);
         if (S_ISREG(info->st_mode))
             source.permissions = unsigned(info->st_mode) & 0666u;
@@ -49,11 +69,13 @@ struct timespec RunFiles::Now() {
 }
 
 struct timespec RunFiles::heldSince(const QString& piecePath) {
+    const std::lock_guard guard(m_mutex);
     return m_firstHeld.value(folderIdentity(FolderOf(piecePath)), m_began);
 }
 
 std::optional<RunFiles::Refusal> RunFiles::fileRefusal(const struct stat& file,
                                                        const struct timespec& since) const {
+    const std::lock_guard guard(m_mutex);
     if (const auto input = m_inputs.constFind(IdentityOf(file)); input != m_inputs.cend())
         return Refusal{Problem::Refusal::InputOfRun, *input};
     const struct timespec& changed = file.st_ctim;
@@ -65,6 +87,7 @@ std::optional<RunFiles::Refusal> RunFiles::fileRefusal(const struct stat& file,
 
 std::optional<RunFiles::Refusal> RunFiles::seriesRefusal(const PieceName& name,
                                                          const PieceSource& source) {
+    const std::lock_guard guard(m_mutex);
     const Series* series = seriesOf(name.base);
     if (series && series->source != source.id && name.number >= series->first &&
         name.number <= series->last)
@@ -73,6 +96,7 @@ std::optional<RunFiles::Refusal> RunFiles::seriesRefusal(const PieceName& name,
 }
 
 void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
+    const std::lock_guard guard(m_mutex);
     Series* series = seriesOf(name.base);
     if (!series) {
         m_lastIndex = qsizetype(m_series.size());
@@ -115,28 +139,57 @@ FileIdentity RunFiles::folderIdentity(const QString& folder) {
 std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
                                                        std::shared_ptr<FolderLock>& held) {
     const QString folder = FolderOf(piecePath);
-    const FileIdentity id = folderIdentity(folder);
+    FileIdentity id;
+    {
+        const std::lock_guard guard(m_mutex);
+        id = folderIdentity(folder);
+    }
     if (held && held->folder() == id)
         return std::nullopt;
     held.reset();
     if (id == FileIdentity{}) // nothing to lock; creating the piece will say why
         return std::nullopt;
-    if (const std::shared_ptr<FolderLock> shared = m_lock.lock();
-        shared && shared->folder() == id) {
-        held = shared;
+    std::shared_ptr<FolderLock> mine;
+    Take took = Take::Leaving;
+    while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
+        std::this_thread::yield(); // its last holder is letting go of it this moment
+    if (took == Take::Held || waitForLock(folder, id, mine, held))
         return std::nullopt;
-    }
-    auto lock = std::make_shared<FolderLock>(PathBytes(folder), id);
-    if (!lock->tryLock() && !waitForLock(*lock, folder))
-        return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
-    if (!m_firstHeld.contains(id))
-        m_firstHeld.insert(id, Now());
-    m_lock = lock;
-    held = std::move(lock);
-    return std::nullopt;
+    return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
 }
 
-bool RunFiles::waitForLock(FolderLock& lock, const QString& folder) {
+// Under the mutex of the table, so that a lock the run lets go of is gone from the table and
+// from the folder at once: a cutter that finds no entry finds the folder free of this run.
+RunFiles::Take RunFiles::tryTake(const QString& folder, FileIdentity id,
+                                 std::shared_ptr<FolderLock>& mine,
+                                 std::shared_ptr<FolderLock>& held) {
+    const std::lock_guard guard(m_locks->mutex);
+    if (const auto entry = m_locks->held.constFind(id); entry != m_locks->held.cend()) {
+        held = entry->lock.lock();
+        return held ? Take::Held : Take::Leaving;
+    }
+    if (!mine) {
+        const std::shared_ptr<Locks> locks = m_locks;
+        mine.reset(new FolderLock(PathBytes(folder), id), [locks](FolderLock* gone) {
+            const std::lock_guard guard(locks->mutex);
+            if (const auto entry = locks->held.constFind(gone->folder());
+                entry != locks->held.cend() && entry->held == gone)
+                locks->held.erase(entry);
+            delete gone;
+        });
+    }
+    if (!mine->tryLock())
+        return Take::Busy;
+    m_locks->held.insert(id, Locks::Entry{mine, mine.get()});
+    held = mine;
+    const std::lock_guard runGuard(m_mutex);
+    if (!m_firstHeld.contains(id))
+        m_firstHeld.insert(id, Now());
+    return Take::Held;
+}
+
+bool RunFiles::waitForLock(const QString& folder, FileIdentity id,
+                           std::shared_ptr<FolderLock>& mine, std::shared_ptr<FolderLock>& held) {
     if (!m_folderWait)
         return false;
     for (bool first = true;; first = false) {
@@ -145,7 +198,8 @@ bool RunFiles::waitForLock(FolderLock& lock, const QString& folder) {
         // Not std::this_thread::sleep_for, which sleeps on through a signal.
         const timespec pause{0, 100'000'000};
         ::nanosleep(&pause, nullptr);
-        if (lock.tryLock())
+        // Another cutter of this run may have taken it meanwhile: then it is shared.
+        if (tryTake(folder, id, mine, held) == Take::Held)
             return true;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -56,8 +57,11 @@ struct PieceSource {
 // (window or command line), shared by its inputs. Its size grows with the inputs, not with the
 // pieces, so an input of millions of pieces costs no memory here.
 // It also keeps other runs out of the folders its pieces go to (see lockFolderOf).
+// Inputs may be cut side by side: every call may come from any thread. Each takes one lock for
+// a moment (a few times a piece), never while waiting for another run's folder.
 class RunFiles final {
 public:
+    RunFiles();
     // Asked when a folder is locked by another run: first with first true, then about ten
     // times a second until the lock is free; false ends the wait. A stop signal interrupts the
     // pause between two questions.
@@ -66,8 +70,8 @@ public:
     void setFolderWait(FolderWait wait) { m_folderWait = std::move(wait); }
 
     // Records a file the run reads. A path that cannot be examined is left out: there is
-    // nothing at it that a piece could overwrite.
-    void addInput(const QString& path);
+    // nothing at it that a piece could overwrite. What the path leads to, when it was examined.
+    std::optional<struct stat> addInput(const QString& path);
     // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
     PieceSource source(const QString& inputPath);
 
@@ -118,7 +122,14 @@ private:
     SeriesKey seriesKeyOf(const QString& base);
     // The folder as it is spelled, examined once; zero when that failed.
     FileIdentity folderIdentity(const QString& folder);
-    bool waitForLock(FolderLock& lock, const QString& folder);
+    struct Locks; // the folder locks held, by folder
+    // Held: held is the run's lock on the folder, shared or new (mine, made when first needed).
+    // Busy: another run holds it. Leaving: the run's lock is being let go of.
+    enum class Take { Held, Busy, Leaving };
+    Take tryTake(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
+                 std::shared_ptr<FolderLock>& held);
+    bool waitForLock(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
+                     std::shared_ptr<FolderLock>& held);
     // The series of base, or null when none was begun. Every piece asks twice for the same
     // base, so the last answer is kept.
     Series* seriesOf(const QString& base);
@@ -127,6 +138,7 @@ private:
     // written there until then): the clock as it was, not the coarser one the file system
     // stamps files with, so a file changed before never counts as changed since.
     static struct timespec Now();
+    mutable std::mutex m_mutex; // everything below but m_locks and m_folderWait
     struct timespec m_began = Now();
     QHash<FileIdentity, struct timespec> m_firstHeld;
 
@@ -137,7 +149,7 @@ private:
     int m_sources = 0;
     QString m_lastBase;
     qsizetype m_lastIndex = -1;
-    std::weak_ptr<FolderLock> m_lock; // the one the run's writers hold, while they do
+    std::shared_ptr<Locks> m_locks; // shared with the locks, which leave it as they go
     FolderWait m_folderWait;
 };
 
