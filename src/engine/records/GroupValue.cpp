@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace bw {
 
@@ -84,21 +85,27 @@ void GroupValue::start() {
     m_depth = 0;
     m_inString = m_escape = m_stringIsKey = m_keyMatches = false;
     m_nextIsTarget = m_inScalar = m_capturing = m_found = m_isString = false;
-    m_text.clear();
-    m_hash.reset();
+    m_text.resize(0); // keeps its memory for the next record
+    if (m_size > kKept)
+        m_hash.reset();
     m_size = 0;
 }
 
+// Only the first value at the pointer counts, so the scan ends once it is taken.
 void GroupValue::feed(const char* from, const char* to) {
-    for (const char* at = from; at < to; ++at) {
-        const char c = *at;
+    for (const char* at = from; at < to && !m_found; ++at) {
         if (!m_inString) {
-            structural(c);
+            structural(*at);
             continue;
         }
-        // Inside a string that is neither taken nor compared, only its end matters.
-        if (!m_escape && !m_capturing && !m_stringIsKey) {
+        // Inside a string, runs without a quote or backslash go by at once: taken whole, or
+        // compared whole, or passed over.
+        if (!m_escape) {
             const char* stop = findEitherByte(at, to, '"', '\\');
+            if (m_capturing)
+                take(at, stop);
+            if (m_stringIsKey && m_keyMatches)
+                keyRun(at, stop);
             at = stop;
             if (at == to)
                 break;
@@ -114,12 +121,17 @@ void GroupValue::feed(const char* from, const char* to) {
             endString();
             continue;
         }
-        if (m_stringIsKey && m_keyMatches) {
-            m_key += d;
-            // Six bytes a character at most (\uXXXX): a longer name cannot be the token.
-            m_keyMatches = m_key.size() <= 6 * m_tokens[m_frames.size() - 1].size() + 6;
-        }
+        if (m_stringIsKey && m_keyMatches)
+            keyRun(at, at + 1);
     }
+}
+
+// Six bytes a character at most (\uXXXX): a longer name cannot be the token, and is not kept.
+void GroupValue::keyRun(const char* from, const char* to) {
+    const std::size_t longest = 6 * m_tokens[m_frames.size() - 1].size() + 6;
+    const std::size_t room = longest + 1 - m_key.size();
+    m_key.append(from, std::min(room, std::size_t(to - from)));
+    m_keyMatches = m_key.size() <= longest;
 }
 
 void GroupValue::structural(char c) {
@@ -206,10 +218,20 @@ void GroupValue::endString() {
 }
 
 void GroupValue::take(char c) {
-    if (m_size < kKept)
-        m_text += c;
-    m_hash.addData(QByteArrayView(&c, 1));
-    ++m_size;
+    take(&c, &c + 1);
+}
+
+// The hash covers the whole text, and is begun only when the text passes what is kept.
+void GroupValue::take(const char* from, const char* to) {
+    const qsizetype size = to - from;
+    const qsizetype kept = std::clamp<qsizetype>(kKept - m_size, 0, size);
+    m_text.append(from, kept);
+    if (m_size + size > kKept) {
+        if (m_size <= kKept)
+            m_hash.addData(m_text);
+        m_hash.addData(QByteArrayView(from + kept, size - kept));
+    }
+    m_size += size;
 }
 
 void GroupValue::endCapture() {

@@ -25,6 +25,12 @@ public:
     // The name of the record's group in file names (see GroupFileName): "none" when the record
     // has no value at the pointer.
     QString name() const;
+    // Whether the record has a value at the pointer, and its text as written (outside strings
+    // without blanks) when it is kept whole, else empty: equal texts have equal names.
+    bool found() const { return m_found; }
+    QByteArrayView text() const {
+        return m_size <= kKept ? QByteArrayView(m_text) : QByteArrayView();
+    }
 
     static constexpr qsizetype kKept = 4096; // bytes of a value's text kept whole
 
@@ -33,6 +39,8 @@ private:
     void beginValue(char c);
     void endString();
     void take(char c);
+    void take(const char* from, const char* to);
+    void keyRun(const char* from, const char* to);
     void endCapture();
 
     std::vector<std::string> m_tokens;

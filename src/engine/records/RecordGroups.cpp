@@ -97,7 +97,8 @@ void RecordGroups::stage(const char* from, const char* to) {
 
 RecordLayout::Ended RecordGroups::endRecord() {
     m_value.finish();
-    Group& group = use(m_value.name());
+    Group& group = recordGroup();
+    use(group);
     group.open->beginRecord(m_indent);
     replay(*group.open);
     dropStaged();
@@ -105,31 +106,65 @@ RecordLayout::Ended RecordGroups::endRecord() {
     return group.open->endRecord();
 }
 
-// The group's open piece, opened now when it has none, as the most recently used.
-RecordGroups::Group& RecordGroups::use(const QString& name) {
+// The group of the record just ended. A value is named once for each way it is written:
+// "u1" and "\u00751" name one group.
+RecordGroups::Group& RecordGroups::recordGroup() {
+    if (!m_value.found()) {
+        if (!m_none)
+            m_none = &named(m_value.name());
+        return *m_none;
+    }
+    const QByteArrayView text = m_value.text();
+    if (text.isEmpty() || text.size() > kIndexedText)
+        return named(m_value.name()); // rare: kept out of the index, which keeps every text
+    if (Group* known = m_byText.find(text))
+        return *known;
+    Group& group = named(m_value.name());
+    m_byText.insert(text, &group);
+    return group;
+}
+
+RecordGroups::Group& RecordGroups::named(const QString& name) {
     auto found = m_groups.find(name);
-    if (found == m_groups.end())
+    if (found == m_groups.end()) {
         found = m_groups.emplace(name, Group{}).first;
-    Group& group = found->second;
+        found->second.name = name;
+    }
+    return found->second;
+}
+
+// Gives the group an open piece, opened now when it has none, as the most recently used.
+void RecordGroups::use(Group& group) {
     if (group.open) {
-        m_open.erase(group.used);
+        unlink(group);
     } else {
-        if (int(m_open.size()) >= m_openLimit)
-            complete(*m_open.front());
+        if (m_openCount >= m_openLimit)
+            complete(*m_oldest);
         if (!group.sink)
-            group.sink = m_sink.forGroup(name);
+            group.sink = m_sink.forGroup(group.name);
         group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
         group.open->continueAfter(group.pieces);
     }
-    group.used = m_open.insert(m_open.end(), &group);
-    return group;
+    group.older = m_newest;
+    group.newer = nullptr;
+    (m_newest ? m_newest->newer : m_oldest) = &group;
+    m_newest = &group;
+    ++m_openCount;
+}
+
+// Takes the group out of the open ones.
+void RecordGroups::unlink(Group& group) {
+    (group.older ? group.older->newer : m_oldest) = group.newer;
+    (group.newer ? group.newer->older : m_newest) = group.older;
+    group.older = group.newer = nullptr;
+    --m_openCount;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.
 void RecordGroups::complete(Group& group) {
     if (!group.open)
         return;
-    m_open.erase(group.used);
+    unlink(group);
     group.open->close();
     forget(group);
 }
@@ -176,17 +211,17 @@ void RecordGroups::closeFull() {
 }
 
 void RecordGroups::close() {
-    while (!m_open.empty())
-        complete(*m_open.front());
+    while (m_oldest)
+        complete(*m_oldest);
 }
 
 void RecordGroups::abandon() {
     dropStaged();
-    for (Group* group : m_open) {
+    while (Group* group = m_oldest) {
         group->open->abandon();
+        unlink(*group);
         forget(*group); // what it completed before stays, and is counted
     }
-    m_open.clear();
 }
 
 std::int64_t RecordGroups::pieces() const {
