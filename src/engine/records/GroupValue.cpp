@@ -85,7 +85,7 @@ void GroupValue::start() {
     m_depth = 0;
     m_inString = m_escape = m_stringIsKey = m_keyMatches = false;
     m_nextIsTarget = m_inScalar = m_capturing = m_found = m_isString = false;
-    m_text.resize(0); // keeps its memory for the next record
+    m_text.clear(); // keeps its memory for the next record
     if (m_size > kKept)
         m_hash.reset();
     m_size = 0;
@@ -225,10 +225,10 @@ void GroupValue::take(char c) {
 void GroupValue::take(const char* from, const char* to) {
     const qsizetype size = to - from;
     const qsizetype kept = std::clamp<qsizetype>(kKept - m_size, 0, size);
-    m_text.append(from, kept);
+    m_text.append(from, std::size_t(kept));
     if (m_size + size > kKept) {
         if (m_size <= kKept)
-            m_hash.addData(m_text);
+            m_hash.addData(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
         m_hash.addData(QByteArrayView(from + kept, size - kept));
     }
     m_size += size;
@@ -250,14 +250,15 @@ QString GroupValue::name() const {
         return QStringLiteral("none");
     const bool whole = m_size <= kKept;
     const QByteArray more = whole ? QByteArray() : m_hash.result();
-    if (m_isString && whole && !m_text.contains('\\')) // the usual case, without a parser
-        return GroupFileName(QString::fromUtf8(m_text.mid(1, m_text.size() - 2)), true, more);
+    const QByteArray text = QByteArray::fromStdString(m_text);
+    if (m_isString && whole && !text.contains('\\')) // the usual case, without a parser
+        return GroupFileName(QString::fromUtf8(text.mid(1, text.size() - 2)), true, more);
     if (m_isString && whole) {
-        const QJsonDocument decoded = QJsonDocument::fromJson("[" + m_text + "]");
+        const QJsonDocument decoded = QJsonDocument::fromJson("[" + text + "]");
         return GroupFileName(decoded.array().at(0).toString(), true, more);
     }
     // A string too long to keep whole is named by its text as written, without its quote.
-    return GroupFileName(QString::fromUtf8(m_isString ? m_text.mid(1) : m_text), m_isString, more);
+    return GroupFileName(QString::fromUtf8(m_isString ? text.mid(1) : text), m_isString, more);
 }
 
 QString GroupFileName(const QString& text, bool isString, const QByteArray& hashOfMore) {

@@ -29,7 +29,8 @@ public:
     // without blanks) when it is kept whole, else empty: equal texts have equal names.
     bool found() const { return m_found; }
     QByteArrayView text() const {
-        return m_size <= kKept ? QByteArrayView(m_text) : QByteArrayView();
+        return m_size <= kKept ? QByteArrayView(m_text.data(), qsizetype(m_text.size()))
+                               : QByteArrayView();
     }
 
     static constexpr qsizetype kKept = 4096; // bytes of a value's text kept whole
@@ -63,7 +64,7 @@ private:
     bool m_found = false;
     bool m_isString = false;
     int m_captureDepth = 0;
-    QByteArray m_text;
+    std::string m_text; // not a QByteArray: cleared for every record, it keeps its memory
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     qsizetype m_size = 0;
 };

@@ -68,7 +68,8 @@ RecordGroups::~RecordGroups() {
 
 void RecordGroups::beginRecord(std::string_view indent) {
     dropStaged();
-    m_indent = indent;
+    if (m_indent != indent) // the same for most records: no need to write it again
+        m_indent = indent;
     m_value.start();
     m_staging = true;
 }
@@ -81,8 +82,8 @@ void RecordGroups::write(const char* from, const char* to) {
 // Whole write()s go to memory while they fit, so what is there ends with a whole character.
 void RecordGroups::stage(const char* from, const char* to) {
     const qsizetype size = to - from;
-    if (m_stagedFile < 0 && m_staged.size() + size <= kStaged) {
-        m_staged.append(from, size);
+    if (m_stagedFile < 0 && qsizetype(m_staged.size()) + size <= kStaged) {
+        m_staged.append(from, std::size_t(size));
         return;
     }
     if (m_stagedFile < 0) {
@@ -178,7 +179,7 @@ void RecordGroups::forget(Group& group) {
 }
 
 void RecordGroups::replay(RecordPieces& pieces) {
-    pieces.write(m_staged.constData(), m_staged.constData() + m_staged.size());
+    pieces.write(m_staged.data(), m_staged.data() + m_staged.size());
     if (m_stagedFile < 0)
         return;
     QByteArray chunk(kStaged, Qt::Uninitialized);
@@ -198,7 +199,7 @@ void RecordGroups::replay(RecordPieces& pieces) {
 
 void RecordGroups::dropStaged() {
     m_staging = false;
-    m_staged.resize(0); // keeps its memory for the next record
+    m_staged.clear(); // keeps its memory for the next record
     if (m_stagedFile >= 0)
         ::close(m_stagedFile);
     m_stagedFile = -1;

@@ -82,7 +82,7 @@ private:
     Group* m_last = nullptr; // the last record's
     std::string m_indent;
     bool m_staging = false;
-    QByteArray m_staged;
+    std::string m_staged;  // keeps its memory from record to record
     int m_stagedFile = -1; // the record's bytes beyond kStaged
     std::int64_t m_inFile = 0;
 };
