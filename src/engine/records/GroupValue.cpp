@@ -17,6 +17,8 @@ bool IsBlank(char c) {
 
 // A member name as written in the record, escapes and all, against a pointer's token.
 bool NameIs(const std::string& raw, const std::string& token) {
+    if (raw.size() < token.size()) // escapes only make a name longer than its decoded bytes
+        return false;
     if (raw.find('\\') == std::string::npos)
         return raw == token;
     const QJsonDocument decoded =
@@ -93,37 +95,59 @@ void GroupValue::start() {
 
 // Only the first value at the pointer counts, so the scan ends once it is taken.
 void GroupValue::feed(const char* from, const char* to) {
-    for (const char* at = from; at < to && !m_found; ++at) {
-        if (!m_inString) {
-            structural(*at);
-            continue;
-        }
-        // Inside a string, runs without a quote or backslash go by at once: taken whole, or
-        // compared whole, or passed over.
-        if (!m_escape) {
-            const char* stop = findEitherByte(at, to, '"', '\\');
-            if (m_capturing)
-                take(at, stop);
-            if (m_stringIsKey && m_keyMatches)
-                keyRun(at, stop);
-            at = stop;
-            if (at == to)
-                break;
-        }
-        const char d = *at;
-        if (m_capturing)
-            take(d);
-        if (m_escape) {
-            m_escape = false;
-        } else if (d == '\\') {
-            m_escape = true;
-        } else if (d == '"') {
-            endString();
-            continue;
-        }
-        if (m_stringIsKey && m_keyMatches)
-            keyRun(at, at + 1);
+    const char* at = from;
+    while (at < to && !m_found) {
+        if (m_inString)
+            at = inString(at, to);
+        else if (m_inScalar)
+            at = inScalar(at, to);
+        else
+            structural(*at++);
     }
+}
+
+// Inside a string, runs without a quote or backslash go by at once: taken whole, or compared
+// whole, or passed over. Returns where the scan goes on.
+const char* GroupValue::inString(const char* at, const char* to) {
+    if (!m_escape) {
+        const char* stop = findEitherByte(at, to, '"', '\\');
+        if (m_capturing)
+            take(at, stop);
+        if (m_stringIsKey && m_keyMatches)
+            keyRun(at, stop);
+        if (stop == to)
+            return to;
+        at = stop;
+    }
+    const char d = *at;
+    if (m_capturing)
+        take(d);
+    if (m_escape) {
+        m_escape = false;
+    } else if (d == '\\') {
+        m_escape = true;
+    } else if (d == '"') {
+        endString();
+        return at + 1;
+    }
+    if (m_stringIsKey && m_keyMatches)
+        keyRun(at, at + 1);
+    return at + 1;
+}
+
+// A number or literal ends before a blank, ',', '}' or ']', which is then read as structure.
+const char* GroupValue::inScalar(const char* at, const char* to) {
+    const char* end = at;
+    while (end < to && !IsBlank(*end) && *end != ',' && *end != '}' && *end != ']')
+        ++end;
+    if (m_capturing)
+        take(at, end);
+    if (end < to) {
+        m_inScalar = false;
+        if (m_capturing && m_depth == m_captureDepth)
+            endCapture();
+    }
+    return end;
 }
 
 // Six bytes a character at most (\uXXXX): a longer name cannot be the token, and is not kept.
@@ -134,12 +158,8 @@ void GroupValue::keyRun(const char* from, const char* to) {
     m_keyMatches = m_key.size() <= longest;
 }
 
+// Outside strings and scalars.
 void GroupValue::structural(char c) {
-    if (m_inScalar && (IsBlank(c) || c == ',' || c == '}' || c == ']')) {
-        m_inScalar = false;
-        if (m_capturing && m_depth == m_captureDepth)
-            endCapture();
-    }
     if (IsBlank(c))
         return;
     Frame* top = m_frames.empty() ? nullptr : &m_frames.back();
@@ -180,11 +200,9 @@ void GroupValue::structural(char c) {
                 endCapture();
         }
         return;
-    default:
-        if (!m_inScalar) {
-            m_inScalar = true;
-            beginValue(c);
-        }
+    default: // the first character of a number or literal
+        m_inScalar = true;
+        beginValue(c);
         break;
     }
     if (m_capturing)

@@ -36,6 +36,8 @@ public:
     static constexpr qsizetype kKept = 4096; // bytes of a value's text kept whole
 
 private:
+    const char* inString(const char* at, const char* to);
+    const char* inScalar(const char* at, const char* to);
     void structural(char c);
     void beginValue(char c);
     void endString();
