@@ -150,11 +150,24 @@ const char* GroupValue::inScalar(const char* at, const char* to) {
     return end;
 }
 
-// Six bytes a character at most (\uXXXX): a longer name cannot be the token, and is not kept.
+// A name without escapes is compared with the token as it goes by; one with them is kept to
+// be decoded, up to six bytes a character (\uXXXX): a longer name cannot be the token.
 void GroupValue::keyRun(const char* from, const char* to) {
-    const std::size_t longest = 6 * m_tokens[m_frames.size() - 1].size() + 6;
+    const std::string& token = m_tokens[m_frames.size() - 1];
+    const std::size_t size = std::size_t(to - from);
+    if (!m_keyEscaped && *from == '\\') {
+        m_keyEscaped = true;
+        m_key.assign(token, 0, m_keyLength); // what went by was equal to it
+    }
+    if (!m_keyEscaped) {
+        m_keyMatches =
+            m_keyLength + size <= token.size() && std::equal(from, to, token.data() + m_keyLength);
+        m_keyLength += size;
+        return;
+    }
+    const std::size_t longest = 6 * token.size() + 6;
     const std::size_t room = longest + 1 - m_key.size();
-    m_key.append(from, std::min(room, std::size_t(to - from)));
+    m_key.append(from, std::min(room, size));
     m_keyMatches = m_key.size() <= longest;
 }
 
@@ -169,7 +182,8 @@ void GroupValue::structural(char c) {
         m_stringIsKey = top && top->object && top->keyNext;
         if (m_stringIsKey) {
             m_keyMatches = top->onPath && m_frames.size() <= m_tokens.size();
-            m_key.clear();
+            m_keyEscaped = false;
+            m_keyLength = 0;
         } else {
             beginValue(c);
         }
@@ -179,7 +193,9 @@ void GroupValue::structural(char c) {
     case ':':
         if (top)
             top->keyNext = false;
-        m_nextIsTarget = m_keyMatches && NameIs(m_key, m_tokens[m_frames.size() - 1]);
+        m_nextIsTarget =
+            m_keyMatches && (m_keyEscaped ? NameIs(m_key, m_tokens[m_frames.size() - 1])
+                                          : m_keyLength == m_tokens[m_frames.size() - 1].size());
         m_keyMatches = false;
         break;
     case ',':

@@ -57,7 +57,11 @@ private:
     bool m_inString = false;
     bool m_escape = false;
     bool m_stringIsKey = false;
-    std::string m_key; // the raw name being read, while it may still match
+    // The name being read, while it may still match: how many bytes, equal to the token's
+    // first ones; once it has an escape, its raw text.
+    std::size_t m_keyLength = 0;
+    bool m_keyEscaped = false;
+    std::string m_key;
     bool m_keyMatches = false;
     bool m_nextIsTarget = false;
     bool m_inScalar = false;
