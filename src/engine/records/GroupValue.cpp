@@ -153,6 +153,8 @@ const char* GroupValue::inScalar(const char* at, const char* to) {
 // A name without escapes is compared with the token as it goes by; one with them is kept to
 // be decoded, up to six bytes a character (\uXXXX): a longer name cannot be the token.
 void GroupValue::keyRun(const char* from, const char* to) {
+    if (from == to)
+        return;
     const std::string& token = m_tokens[m_frames.size() - 1];
     const std::size_t size = std::size_t(to - from);
     if (!m_keyEscaped && *from == '\\') {
