@@ -100,11 +100,11 @@ RecordLayout::Ended RecordGroups::endRecord() {
     m_value.finish();
     Group& group = recordGroup();
     use(group);
-    group.open->beginRecord(m_indent);
-    replay(*group.open);
+    group.open->writer.beginRecord(m_indent);
+    replay(group.open->writer);
     dropStaged();
     m_last = &group;
-    return group.open->endRecord();
+    return group.open->writer.endRecord();
 }
 
 // The group of the record just ended. A value is named once for each way it is written:
@@ -129,7 +129,7 @@ RecordGroups::Group& RecordGroups::named(const QString& name) {
     auto found = m_groups.find(name);
     if (found == m_groups.end()) {
         found = m_groups.emplace(name, Group{}).first;
-        found->second.name = name;
+        found->second.name = &found->first;
     }
     return found->second;
 }
@@ -142,22 +142,23 @@ void RecordGroups::use(Group& group) {
         if (m_openCount >= m_openLimit)
             complete(*m_oldest);
         if (!group.sink)
-            group.sink = m_sink.forGroup(group.name);
-        group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
-        group.open->continueAfter(group.pieces);
+            group.sink = m_sink.forGroup(*group.name);
+        group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
+        group.open->writer.continueAfter(group.pieces);
     }
-    group.older = m_newest;
-    group.newer = nullptr;
-    (m_newest ? m_newest->newer : m_oldest) = &group;
+    group.open->older = m_newest;
+    group.open->newer = nullptr;
+    (m_newest ? m_newest->open->newer : m_oldest) = &group;
     m_newest = &group;
     ++m_openCount;
 }
 
 // Takes the group out of the open ones.
 void RecordGroups::unlink(Group& group) {
-    (group.older ? group.older->newer : m_oldest) = group.newer;
-    (group.newer ? group.newer->older : m_newest) = group.older;
-    group.older = group.newer = nullptr;
+    Open& open = *group.open;
+    (open.older ? open.older->open->newer : m_oldest) = open.newer;
+    (open.newer ? open.newer->open->older : m_newest) = open.older;
+    open.older = open.newer = nullptr;
     --m_openCount;
 }
 
@@ -166,14 +167,14 @@ void RecordGroups::complete(Group& group) {
     if (!group.open)
         return;
     unlink(group);
-    group.open->close();
+    group.open->writer.close();
     forget(group);
 }
 
 // Lets go of the group's writer and file, keeping the count of what it completed.
 void RecordGroups::forget(Group& group) {
-    group.pieces = group.open->pieces();
-    group.records += group.open->records();
+    group.pieces = group.open->writer.pieces();
+    group.records += group.open->writer.records();
     group.open.reset();
     group.sink.reset();
 }
@@ -219,7 +220,7 @@ void RecordGroups::close() {
 void RecordGroups::abandon() {
     dropStaged();
     while (Group* group = m_oldest) {
-        group->open->abandon();
+        group->open->writer.abandon();
         unlink(*group);
         forget(*group); // what it completed before stays, and is counted
     }
@@ -228,14 +229,14 @@ void RecordGroups::abandon() {
 std::int64_t RecordGroups::pieces() const {
     std::int64_t pieces = 0;
     for (const auto& [name, group] : m_groups)
-        pieces += group.open ? group.open->pieces() : group.pieces;
+        pieces += group.open ? group.open->writer.pieces() : group.pieces;
     return pieces;
 }
 
 std::int64_t RecordGroups::records() const {
     std::int64_t records = 0;
     for (const auto& [name, group] : m_groups)
-        records += group.records + (group.open ? group.open->records() : 0);
+        records += group.records + (group.open ? group.open->writer.records() : 0);
     return records;
 }
 

@@ -48,14 +48,22 @@ public:
     static constexpr qsizetype kIndexedText = 128;
 
 private:
-    struct Group {
-        QString name;
-        std::int64_t pieces = 0;  // completed before the open ones
-        std::int64_t records = 0; // in them
-        std::unique_ptr<PieceSink> sink;
-        std::unique_ptr<RecordPieces> open; // null while the group has no open piece
-        Group* older = nullptr;             // its neighbours among the open, while open
+    struct Group;
+    // A group's open piece, and its neighbours among the open (allocated only while open, so
+    // many values that are not open cost less).
+    struct Open {
+        Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
+            : writer(sink, shape, limits, kPieceBuffer) {}
+        RecordPieces writer;
+        Group* older = nullptr;
         Group* newer = nullptr;
+    };
+    struct Group {
+        const QString* name = nullptr; // its key in m_groups
+        std::int64_t pieces = 0;       // completed before the open ones
+        std::int64_t records = 0;      // in them
+        std::unique_ptr<PieceSink> sink;
+        std::unique_ptr<Open> open; // null while the group has no open piece
     };
     Group& recordGroup();
     Group& named(const QString& name);
