@@ -55,6 +55,19 @@ QString nameOf(const QByteArray& value) {
     return groupOf(sink.names.constFirst());
 }
 
+// The "n" of the records in a group's pieces, the pieces in their numbers' order, by group.
+QMap<QString, QList<qint64>> numbersByGroup(const MemorySink& sink) {
+    QMap<QString, QMap<qint64, QByteArray>> pieces;
+    for (qsizetype i = 0; i < sink.pieces.size(); ++i)
+        pieces[groupOf(sink.names.at(i))][numberOf(sink.names.at(i))] = sink.pieces.at(i);
+    QMap<QString, QList<qint64>> numbers;
+    for (auto group = pieces.cbegin(); group != pieces.cend(); ++group)
+        for (const QByteArray& piece : group.value())
+            for (const QJsonValue& record : recordsOf(piece, true).value_or(QJsonArray()))
+                numbers[group.key()].append(record.toObject().value(u"n"_s).toInteger(-1));
+    return numbers;
+}
+
 } // namespace
 
 class TestRecordGroups final : public QObject {
@@ -235,6 +248,86 @@ private Q_SLOTS:
                         wanted.append(record);
                 QCOMPARE(held, wanted);
             }
+        }
+    }
+
+    // One value written two ways is one group, also when its piece is completed to make room
+    // between its records and when it is too long to be found again by its text.
+    void spellingsShareAGroup_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("name");
+        const QByteArray longer(200, 'z');
+        QTest::newRow("a letter as an escape")
+            << QByteArray(R"("u1")") << QByteArray(R"("\u00751")") << u"u1"_s;
+        QTest::newRow("a two-byte character as an escape")
+            << QByteArray("\"\xC3\xA9\"") << QByteArray(R"("\u00E9")") << u"é"_s;
+        QTest::newRow("an escaped solidus")
+            << QByteArray(R"("a/b")") << QByteArray(R"("a\/b")") << u"a%2Fb"_s;
+        QTest::newRow("an object with blanks")
+            << QByteArray(R"({"c":1})") << QByteArray(R"({ "c" : 1 })") << u"{%22c%22%3A1}"_s;
+        QTest::newRow("a long string") << "\"" + longer + '"' << "\"\\u007a" + longer.mid(1) + '"'
+                                       << nameOf('"' + longer + '"');
+    }
+    void spellingsShareAGroup() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, name);
+        QVERIFY(name != u"(failed)"_s);
+        const QByteArray input = "{\"n\": 0, \"k\": " + first + "}\n{\"n\": 1, \"k\": \"x\"}\n" +
+                                 "{\"n\": 2, \"k\": " + second + "}\n{\"n\": 3, \"k\": " + first +
+                                 "}\n{\"n\": 4, \"k\": " + second + "}\n";
+        for (const int openGroups : {16, 1}) {
+            MemorySink sink;
+            CountingControls controls;
+            const RecordOutcome outcome =
+                cut(input, groupOptions(u"/k"_s, 0, 0, openGroups), sink, controls, 1 << 20);
+            QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+            QCOMPARE(outcome.records, 5);
+            const QMap<QString, QList<qint64>> numbers = numbersByGroup(sink);
+            QCOMPARE(numbers.size(), 2);
+            QCOMPARE(numbers.value(u"x"_s), QList<qint64>{1});
+            QCOMPARE(numbers.value(name), (QList<qint64>{0, 2, 3, 4}));
+            QCOMPARE(sink.names.count(name + u"#1"_s), 1);
+            // With one piece open at a time, x's record completes the first piece.
+            QCOMPARE(sink.names.size(), openGroups == 1 ? 3 : 2);
+        }
+    }
+
+    // Many values in turn, more than the table of values' texts first holds: each value's
+    // records in its own pieces, in order; with fewer pieces open than values, every record
+    // completes a piece of another value, so each is a piece of its own.
+    void manyValues_data() {
+        QTest::addColumn<int>("values");
+        QTest::addColumn<int>("openGroups");
+        QTest::addColumn<int>("piecesEach");
+        QTest::newRow("all open") << 300 << 400 << 1;
+        QTest::newRow("one value more than open pieces") << 300 << 299 << 3;
+        QTest::newRow("few open") << 300 << 7 << 3;
+    }
+    void manyValues() {
+        QFETCH(int, values);
+        QFETCH(int, openGroups);
+        QFETCH(int, piecesEach);
+        constexpr int kRounds = 3;
+        QByteArray input;
+        for (int n = 0; n < values * kRounds; ++n)
+            input += "{\"n\":" + QByteArray::number(n) + ",\"k\":\"v" +
+                     QByteArray::number(n % values) + "\"}\n";
+        MemorySink sink;
+        CountingControls controls;
+        const RecordOutcome outcome =
+            cut(input, groupOptions(u"/k"_s, 0, 0, openGroups), sink, controls, 4096);
+        QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
+        QCOMPARE(outcome.records, values * kRounds);
+        QCOMPARE(outcome.pieces, values * piecesEach);
+        QCOMPARE(sink.names.size(), values * piecesEach);
+        const QMap<QString, QList<qint64>> numbers = numbersByGroup(sink);
+        QCOMPARE(numbers.size(), values);
+        for (int v = 0; v < values; ++v) {
+            const QString name = u"v"_s + QString::number(v);
+            QCOMPARE(numbers.value(name), (QList<qint64>{v, v + values, v + 2 * values}));
+            QCOMPARE(sink.names.count(name + u"#"_s + QString::number(piecesEach)), 1);
         }
     }
 

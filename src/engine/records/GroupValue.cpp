@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace bw {
 
@@ -16,6 +17,8 @@ bool IsBlank(char c) {
 
 // A member name as written in the record, escapes and all, against a pointer's token.
 bool NameIs(const std::string& raw, const std::string& token) {
+    if (raw.size() < token.size()) // escapes only make a name longer than its decoded bytes
+        return false;
     if (raw.find('\\') == std::string::npos)
         return raw == token;
     const QJsonDocument decoded =
@@ -84,50 +87,94 @@ void GroupValue::start() {
     m_depth = 0;
     m_inString = m_escape = m_stringIsKey = m_keyMatches = false;
     m_nextIsTarget = m_inScalar = m_capturing = m_found = m_isString = false;
-    m_text.clear();
-    m_hash.reset();
+    m_text.clear(); // keeps its memory for the next record
+    if (m_size > kKept)
+        m_hash.reset();
     m_size = 0;
 }
 
+// Only the first value at the pointer counts, so the scan ends once it is taken.
 void GroupValue::feed(const char* from, const char* to) {
-    for (const char* at = from; at < to; ++at) {
-        const char c = *at;
-        if (!m_inString) {
-            structural(c);
-            continue;
-        }
-        // Inside a string that is neither taken nor compared, only its end matters.
-        if (!m_escape && !m_capturing && !m_stringIsKey) {
-            const char* stop = findEitherByte(at, to, '"', '\\');
-            at = stop;
-            if (at == to)
-                break;
-        }
-        const char d = *at;
-        if (m_capturing)
-            take(d);
-        if (m_escape) {
-            m_escape = false;
-        } else if (d == '\\') {
-            m_escape = true;
-        } else if (d == '"') {
-            endString();
-            continue;
-        }
-        if (m_stringIsKey && m_keyMatches) {
-            m_key += d;
-            // Six bytes a character at most (\uXXXX): a longer name cannot be the token.
-            m_keyMatches = m_key.size() <= 6 * m_tokens[m_frames.size() - 1].size() + 6;
-        }
+    const char* at = from;
+    while (at < to && !m_found) {
+        if (m_inString)
+            at = inString(at, to);
+        else if (m_inScalar)
+            at = inScalar(at, to);
+        else
+            structural(*at++);
     }
 }
 
-void GroupValue::structural(char c) {
-    if (m_inScalar && (IsBlank(c) || c == ',' || c == '}' || c == ']')) {
+// Inside a string, runs without a quote or backslash go by at once: taken whole, or compared
+// whole, or passed over. Returns where the scan goes on.
+const char* GroupValue::inString(const char* at, const char* to) {
+    if (!m_escape) {
+        const char* stop = findEitherByte(at, to, '"', '\\');
+        if (m_capturing)
+            take(at, stop);
+        if (m_stringIsKey && m_keyMatches)
+            keyRun(at, stop);
+        if (stop == to)
+            return to;
+        at = stop;
+    }
+    const char d = *at;
+    if (m_capturing)
+        take(d);
+    if (m_escape) {
+        m_escape = false;
+    } else if (d == '\\') {
+        m_escape = true;
+    } else if (d == '"') {
+        endString();
+        return at + 1;
+    }
+    if (m_stringIsKey && m_keyMatches)
+        keyRun(at, at + 1);
+    return at + 1;
+}
+
+// A number or literal ends before a blank, ',', '}' or ']', which is then read as structure.
+const char* GroupValue::inScalar(const char* at, const char* to) {
+    const char* end = at;
+    while (end < to && !IsBlank(*end) && *end != ',' && *end != '}' && *end != ']')
+        ++end;
+    if (m_capturing)
+        take(at, end);
+    if (end < to) {
         m_inScalar = false;
         if (m_capturing && m_depth == m_captureDepth)
             endCapture();
     }
+    return end;
+}
+
+// A name without escapes is compared with the token as it goes by; one with them is kept to
+// be decoded, up to six bytes a character (\uXXXX): a longer name cannot be the token.
+void GroupValue::keyRun(const char* from, const char* to) {
+    if (from == to)
+        return;
+    const std::string& token = m_tokens[m_frames.size() - 1];
+    const std::size_t size = std::size_t(to - from);
+    if (!m_keyEscaped && *from == '\\') {
+        m_keyEscaped = true;
+        m_key.assign(token, 0, m_keyLength); // what went by was equal to it
+    }
+    if (!m_keyEscaped) {
+        m_keyMatches =
+            m_keyLength + size <= token.size() && std::equal(from, to, token.data() + m_keyLength);
+        m_keyLength += size;
+        return;
+    }
+    const std::size_t longest = 6 * token.size() + 6;
+    const std::size_t room = longest + 1 - m_key.size();
+    m_key.append(from, std::min(room, size));
+    m_keyMatches = m_key.size() <= longest;
+}
+
+// Outside strings and scalars.
+void GroupValue::structural(char c) {
     if (IsBlank(c))
         return;
     Frame* top = m_frames.empty() ? nullptr : &m_frames.back();
@@ -137,7 +184,8 @@ void GroupValue::structural(char c) {
         m_stringIsKey = top && top->object && top->keyNext;
         if (m_stringIsKey) {
             m_keyMatches = top->onPath && m_frames.size() <= m_tokens.size();
-            m_key.clear();
+            m_keyEscaped = false;
+            m_keyLength = 0;
         } else {
             beginValue(c);
         }
@@ -147,7 +195,9 @@ void GroupValue::structural(char c) {
     case ':':
         if (top)
             top->keyNext = false;
-        m_nextIsTarget = m_keyMatches && NameIs(m_key, m_tokens[m_frames.size() - 1]);
+        m_nextIsTarget =
+            m_keyMatches && (m_keyEscaped ? NameIs(m_key, m_tokens[m_frames.size() - 1])
+                                          : m_keyLength == m_tokens[m_frames.size() - 1].size());
         m_keyMatches = false;
         break;
     case ',':
@@ -168,11 +218,9 @@ void GroupValue::structural(char c) {
                 endCapture();
         }
         return;
-    default:
-        if (!m_inScalar) {
-            m_inScalar = true;
-            beginValue(c);
-        }
+    default: // the first character of a number or literal
+        m_inScalar = true;
+        beginValue(c);
         break;
     }
     if (m_capturing)
@@ -206,10 +254,20 @@ void GroupValue::endString() {
 }
 
 void GroupValue::take(char c) {
-    if (m_size < kKept)
-        m_text += c;
-    m_hash.addData(QByteArrayView(&c, 1));
-    ++m_size;
+    take(&c, &c + 1);
+}
+
+// The hash covers the whole text, and is begun only when the text passes what is kept.
+void GroupValue::take(const char* from, const char* to) {
+    const qsizetype size = to - from;
+    const qsizetype kept = std::clamp<qsizetype>(kKept - m_size, 0, size);
+    m_text.append(from, std::size_t(kept));
+    if (m_size + size > kKept) {
+        if (m_size <= kKept)
+            m_hash.addData(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+        m_hash.addData(QByteArrayView(from + kept, size - kept));
+    }
+    m_size += size;
 }
 
 void GroupValue::endCapture() {
@@ -228,14 +286,15 @@ QString GroupValue::name() const {
         return QStringLiteral("none");
     const bool whole = m_size <= kKept;
     const QByteArray more = whole ? QByteArray() : m_hash.result();
-    if (m_isString && whole && !m_text.contains('\\')) // the usual case, without a parser
-        return GroupFileName(QString::fromUtf8(m_text.mid(1, m_text.size() - 2)), true, more);
+    const QByteArray text = QByteArray::fromStdString(m_text);
+    if (m_isString && whole && !text.contains('\\')) // the usual case, without a parser
+        return GroupFileName(QString::fromUtf8(text.mid(1, text.size() - 2)), true, more);
     if (m_isString && whole) {
-        const QJsonDocument decoded = QJsonDocument::fromJson("[" + m_text + "]");
+        const QJsonDocument decoded = QJsonDocument::fromJson("[" + text + "]");
         return GroupFileName(decoded.array().at(0).toString(), true, more);
     }
     // A string too long to keep whole is named by its text as written, without its quote.
-    return GroupFileName(QString::fromUtf8(m_isString ? m_text.mid(1) : m_text), m_isString, more);
+    return GroupFileName(QString::fromUtf8(m_isString ? text.mid(1) : text), m_isString, more);
 }
 
 QString GroupFileName(const QString& text, bool isString, const QByteArray& hashOfMore) {

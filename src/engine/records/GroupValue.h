@@ -25,14 +25,25 @@ public:
     // The name of the record's group in file names (see GroupFileName): "none" when the record
     // has no value at the pointer.
     QString name() const;
+    // Whether the record has a value at the pointer, and its text as written (outside strings
+    // without blanks) when it is kept whole, else empty: equal texts have equal names.
+    bool found() const { return m_found; }
+    QByteArrayView text() const {
+        return m_size <= kKept ? QByteArrayView(m_text.data(), qsizetype(m_text.size()))
+                               : QByteArrayView();
+    }
 
     static constexpr qsizetype kKept = 4096; // bytes of a value's text kept whole
 
 private:
+    const char* inString(const char* at, const char* to);
+    const char* inScalar(const char* at, const char* to);
     void structural(char c);
     void beginValue(char c);
     void endString();
     void take(char c);
+    void take(const char* from, const char* to);
+    void keyRun(const char* from, const char* to);
     void endCapture();
 
     std::vector<std::string> m_tokens;
@@ -46,7 +57,11 @@ private:
     bool m_inString = false;
     bool m_escape = false;
     bool m_stringIsKey = false;
-    std::string m_key; // the raw name being read, while it may still match
+    // The name being read, while it may still match: how many bytes, equal to the token's
+    // first ones; once it has an escape, its raw text.
+    std::size_t m_keyLength = 0;
+    bool m_keyEscaped = false;
+    std::string m_key;
     bool m_keyMatches = false;
     bool m_nextIsTarget = false;
     bool m_inScalar = false;
@@ -55,7 +70,7 @@ private:
     bool m_found = false;
     bool m_isString = false;
     int m_captureDepth = 0;
-    QByteArray m_text;
+    std::string m_text; // not a QByteArray: cleared for every record, it keeps its memory
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     qsizetype m_size = 0;
 };

@@ -68,7 +68,8 @@ RecordGroups::~RecordGroups() {
 
 void RecordGroups::beginRecord(std::string_view indent) {
     dropStaged();
-    m_indent = indent;
+    if (m_indent != indent) // the same for most records: no need to write it again
+        m_indent = indent;
     m_value.start();
     m_staging = true;
 }
@@ -81,8 +82,8 @@ void RecordGroups::write(const char* from, const char* to) {
 // Whole write()s go to memory while they fit, so what is there ends with a whole character.
 void RecordGroups::stage(const char* from, const char* to) {
     const qsizetype size = to - from;
-    if (m_stagedFile < 0 && m_staged.size() + size <= kStaged) {
-        m_staged.append(from, size);
+    if (m_stagedFile < 0 && qsizetype(m_staged.size()) + size <= kStaged) {
+        m_staged.append(from, std::size_t(size));
         return;
     }
     if (m_stagedFile < 0) {
@@ -97,53 +98,89 @@ void RecordGroups::stage(const char* from, const char* to) {
 
 RecordLayout::Ended RecordGroups::endRecord() {
     m_value.finish();
-    Group& group = use(m_value.name());
-    group.open->beginRecord(m_indent);
-    replay(*group.open);
+    Group& group = recordGroup();
+    use(group);
+    group.open->writer.beginRecord(m_indent);
+    replay(group.open->writer);
     dropStaged();
     m_last = &group;
-    return group.open->endRecord();
+    return group.open->writer.endRecord();
 }
 
-// The group's open piece, opened now when it has none, as the most recently used.
-RecordGroups::Group& RecordGroups::use(const QString& name) {
-    auto found = m_groups.find(name);
-    if (found == m_groups.end())
-        found = m_groups.emplace(name, Group{}).first;
-    Group& group = found->second;
-    if (group.open) {
-        m_open.erase(group.used);
-    } else {
-        if (int(m_open.size()) >= m_openLimit)
-            complete(*m_open.front());
-        if (!group.sink)
-            group.sink = m_sink.forGroup(name);
-        group.open = std::make_unique<RecordPieces>(*group.sink, m_shape, m_limits, kPieceBuffer);
-        group.open->continueAfter(group.pieces);
+// The group of the record just ended. A value is named once for each way it is written:
+// "u1" and "\u00751" name one group.
+RecordGroups::Group& RecordGroups::recordGroup() {
+    if (!m_value.found()) {
+        if (!m_none)
+            m_none = &named(m_value.name());
+        return *m_none;
     }
-    group.used = m_open.insert(m_open.end(), &group);
+    const QByteArrayView text = m_value.text();
+    if (text.isEmpty() || text.size() > kIndexedText)
+        return named(m_value.name()); // rare: kept out of the index, which keeps every text
+    if (Group* known = m_byText.find(text))
+        return *known;
+    Group& group = named(m_value.name());
+    m_byText.insert(text, &group);
     return group;
+}
+
+RecordGroups::Group& RecordGroups::named(const QString& name) {
+    auto found = m_groups.find(name);
+    if (found == m_groups.end()) {
+        found = m_groups.emplace(name, Group{}).first;
+        found->second.name = &found->first;
+    }
+    return found->second;
+}
+
+// Gives the group an open piece, opened now when it has none, as the most recently used.
+void RecordGroups::use(Group& group) {
+    if (group.open) {
+        unlink(group);
+    } else {
+        if (m_openCount >= m_openLimit)
+            complete(*m_oldest);
+        if (!group.sink)
+            group.sink = m_sink.forGroup(*group.name);
+        group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
+        group.open->writer.continueAfter(group.pieces);
+    }
+    group.open->older = m_newest;
+    group.open->newer = nullptr;
+    (m_newest ? m_newest->open->newer : m_oldest) = &group;
+    m_newest = &group;
+    ++m_openCount;
+}
+
+// Takes the group out of the open ones.
+void RecordGroups::unlink(Group& group) {
+    Open& open = *group.open;
+    (open.older ? open.older->open->newer : m_oldest) = open.newer;
+    (open.newer ? open.newer->open->older : m_newest) = open.older;
+    open.older = open.newer = nullptr;
+    --m_openCount;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.
 void RecordGroups::complete(Group& group) {
     if (!group.open)
         return;
-    m_open.erase(group.used);
-    group.open->close();
+    unlink(group);
+    group.open->writer.close();
     forget(group);
 }
 
 // Lets go of the group's writer and file, keeping the count of what it completed.
 void RecordGroups::forget(Group& group) {
-    group.pieces = group.open->pieces();
-    group.records += group.open->records();
+    group.pieces = group.open->writer.pieces();
+    group.records += group.open->writer.records();
     group.open.reset();
     group.sink.reset();
 }
 
 void RecordGroups::replay(RecordPieces& pieces) {
-    pieces.write(m_staged.constData(), m_staged.constData() + m_staged.size());
+    pieces.write(m_staged.data(), m_staged.data() + m_staged.size());
     if (m_stagedFile < 0)
         return;
     QByteArray chunk(kStaged, Qt::Uninitialized);
@@ -163,7 +200,7 @@ void RecordGroups::replay(RecordPieces& pieces) {
 
 void RecordGroups::dropStaged() {
     m_staging = false;
-    m_staged.resize(0); // keeps its memory for the next record
+    m_staged.clear(); // keeps its memory for the next record
     if (m_stagedFile >= 0)
         ::close(m_stagedFile);
     m_stagedFile = -1;
@@ -176,30 +213,30 @@ void RecordGroups::closeFull() {
 }
 
 void RecordGroups::close() {
-    while (!m_open.empty())
-        complete(*m_open.front());
+    while (m_oldest)
+        complete(*m_oldest);
 }
 
 void RecordGroups::abandon() {
     dropStaged();
-    for (Group* group : m_open) {
-        group->open->abandon();
+    while (Group* group = m_oldest) {
+        group->open->writer.abandon();
+        unlink(*group);
         forget(*group); // what it completed before stays, and is counted
     }
-    m_open.clear();
 }
 
 std::int64_t RecordGroups::pieces() const {
     std::int64_t pieces = 0;
     for (const auto& [name, group] : m_groups)
-        pieces += group.open ? group.open->pieces() : group.pieces;
+        pieces += group.open ? group.open->writer.pieces() : group.pieces;
     return pieces;
 }
 
 std::int64_t RecordGroups::records() const {
     std::int64_t records = 0;
     for (const auto& [name, group] : m_groups)
-        records += group.records + (group.open ? group.open->records() : 0);
+        records += group.records + (group.open ? group.open->writer.records() : 0);
     return records;
 }
 

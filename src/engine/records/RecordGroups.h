@@ -2,12 +2,12 @@
 
 #include "engine/pieces/PieceSink.h"
 #include "engine/records/GroupValue.h"
+#include "engine/records/RawTextIndex.h"
 #include "engine/records/RecordPieces.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,7 +33,7 @@ public:
     void closeFull() override;
     void close() override;
     void abandon() override;
-    bool isOpen() const override { return m_staging || !m_open.empty(); }
+    bool isOpen() const override { return m_staging || m_openCount > 0; }
     std::int64_t pieces() const override;
     std::int64_t records() const override;
 
@@ -44,15 +44,31 @@ public:
     static constexpr int kOpenLimit = 2048;
     static constexpr qsizetype kPieceBuffer = qsizetype(16) << 10;
 
+    // Values whose text is at most this long are found again by it, without naming them.
+    static constexpr qsizetype kIndexedText = 128;
+
 private:
-    struct Group {
-        std::int64_t pieces = 0;  // completed before the open ones
-        std::int64_t records = 0; // in them
-        std::unique_ptr<PieceSink> sink;
-        std::unique_ptr<RecordPieces> open; // null while the group has no open piece
-        std::list<Group*>::iterator used;   // its place in m_open, while open
+    struct Group;
+    // A group's open piece, and its neighbours among the open (allocated only while open, so
+    // many values that are not open cost less).
+    struct Open {
+        Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
+            : writer(sink, shape, limits, kPieceBuffer) {}
+        RecordPieces writer;
+        Group* older = nullptr;
+        Group* newer = nullptr;
     };
-    Group& use(const QString& name);
+    struct Group {
+        const QString* name = nullptr; // its key in m_groups
+        std::int64_t pieces = 0;       // completed before the open ones
+        std::int64_t records = 0;      // in them
+        std::unique_ptr<PieceSink> sink;
+        std::unique_ptr<Open> open; // null while the group has no open piece
+    };
+    Group& recordGroup();
+    Group& named(const QString& name);
+    void use(Group& group);
+    void unlink(Group& group);
     void complete(Group& group);
     void forget(Group& group);
     void stage(const char* from, const char* to);
@@ -65,11 +81,16 @@ private:
     GroupValue m_value;
     int m_openLimit;
     std::unordered_map<QString, Group> m_groups;
-    std::list<Group*> m_open; // least recently used first
-    Group* m_last = nullptr;  // the last record's
+    RawTextIndex<Group> m_byText; // groups by their values' texts as written
+    Group* m_none = nullptr;      // the records' without the value, once there is one
+    // The open groups from the least recently used to the most, and how many.
+    Group* m_oldest = nullptr;
+    Group* m_newest = nullptr;
+    int m_openCount = 0;
+    Group* m_last = nullptr; // the last record's
     std::string m_indent;
     bool m_staging = false;
-    QByteArray m_staged;
+    std::string m_staged;  // keeps its memory from record to record
     int m_stagedFile = -1; // the record's bytes beyond kStaged
     std::int64_t m_inFile = 0;
 };
