@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -234,12 +235,19 @@ QJsonValue groupValue(const QJsonValue& record) {
     return record.isObject() ? record.toObject().value(u"g") : QJsonValue(QJsonValue::Undefined);
 }
 
+// Whether a record of the piece may name "g" twice: the cutter takes the first, Qt's parser
+// keeps the last, so their values cannot be compared there.
+bool mayRepeatKey(const QByteArray& piece, qsizetype records) {
+    return piece.count("\"g\"") > records || piece.contains("\\u0067");
+}
+
 // Cut by /g: every piece parses and holds records of one value, no more than the count and
 // within the byte limit (but a lone record); each group's records are the input's in order,
 // and together they are all of them.
 void checkGroups(const QJsonArray& records, const Sink& sink, std::int64_t perPiece,
                  std::int64_t maxBytes) {
     QMap<QString, QJsonArray> groups;
+    std::map<QString, QJsonValue> values; // each group's, from its first record judged
     for (qsizetype i = 0; i < sink.pieces.size(); ++i) {
         const std::optional<QJsonArray> inPiece = recordsOf(sink.pieces.at(i), false);
         if (!inPiece || inPiece->isEmpty() || inPiece->size() > perPiece)
@@ -247,10 +255,13 @@ void checkGroups(const QJsonArray& records, const Sink& sink, std::int64_t perPi
         if (maxBytes > 0 && inPiece->size() > 1 && sink.pieces.at(i).size() > maxBytes)
             std::abort();
         QJsonArray& group = groups[sink.groups.at(i)];
+        const bool comparable = !mayRepeatKey(sink.pieces.at(i), inPiece->size());
         for (const QJsonValue& record : *inPiece) {
-            if (groupValue(record) !=
-                groupValue(group.isEmpty() ? inPiece->first() : group.first()))
-                std::abort();
+            if (comparable) {
+                const QJsonValue value = groupValue(record);
+                if (value != values.try_emplace(sink.groups.at(i), value).first->second)
+                    std::abort();
+            }
             group.append(record);
         }
     }
