@@ -198,6 +198,16 @@ private Q_SLOTS:
         QTest::newRow("records, UTF-16") << Records(4) << Utf16(JsonLines(40)) << "a.jsonl" << 10;
         QTest::newRow("records, at most 1000 bytes")
             << Records(0, RecordChoices{.maxBytes = 1000}) << JsonLines(120) << "a.jsonl" << -1;
+        // Pieces ended by size: the record that did not fit begins the next piece's buffer,
+        // also when the closing (here the document after the array) is longer than the gap.
+        QTest::newRow("records, array at most 700 bytes")
+            << Records(0, RecordChoices{.maxBytes = 700}) << Objects(100) << "a.json" << -1;
+        QTest::newRow("records, UTF-16 at most 900 bytes")
+            << Records(0, RecordChoices{.maxBytes = 900}) << Utf16(Objects(60)) << "a.json" << -1;
+        QTest::newRow("records, in a document, at most 800 bytes")
+            << Records(2, RecordChoices{.maxBytes = 800, .path = ParseJsonPointer(u"/items")})
+            << "{\"items\": " + Objects(80) + ", \"after\": \"" + QByteArray(300, 'a') + "\"}\n"
+            << "a.json" << -1;
         QTest::newRow("records, by group")
             << Records(5, RecordChoices{.groupBy = ParseJsonPointer(u"/team")}) << JsonLines(60)
             << "a.jsonl" << 12;
@@ -228,6 +238,8 @@ private Q_SLOTS:
         QTest::newRow("tags, a middle piece") << Tags(1) << Objects(40) << "a.json" << 3;
         QTest::newRow("tags, the last piece") << Tags(1) << Objects(40) << "a.json" << 40;
         QTest::newRow("records, a middle piece") << Records(2) << JsonLines(40) << "a.jsonl" << 5;
+        QTest::newRow("records by size, a middle piece")
+            << Records(0, RecordChoices{.maxBytes = 300}) << JsonLines(40) << "a.jsonl" << 4;
     }
     void lateRefusal() {
         QFETCH(SplitWay, way);

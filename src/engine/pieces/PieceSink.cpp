@@ -58,7 +58,7 @@ void FilePieceSink::begin(std::int64_t number) {
 
 bool FilePieceSink::finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
                                 const PieceParts& parts) {
-    if (!m_queue || !m_file.isReserved())
+    if (!takesWhole())
         return false;
     throwLateFailure();
     m_queue->hand(PieceQueue::Piece{m_file.takeReserved(), std::move(bytes), size, parts});

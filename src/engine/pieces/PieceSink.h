@@ -58,6 +58,8 @@ public:
     // bufferSize), none written yet, when the sink can do so later, elsewhere: it then takes
     // the buffer, puts a fresh one of that size in its place and returns true. A failure of
     // that piece is then reported by a later begin(), finish() or write(), or at the end.
+    // Whether finishWhole() would take the open piece now.
+    virtual bool takesWhole() const { return false; }
     virtual bool finishWhole(PooledBuffer& /*bytes*/, qsizetype /*bufferSize*/, qsizetype /*size*/,
                              const PieceParts& /*parts*/) {
         return false;
@@ -90,6 +92,7 @@ public:
     void cutBack(std::int64_t size) override;
     // Named by the groupNames given, with the same source, so the run's checks apply.
     std::unique_ptr<PieceSink> forGroup(const QString& group) override;
+    bool takesWhole() const override { return m_queue && m_file.isReserved(); }
     bool finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
                      const PieceParts& parts) override;
 

@@ -149,12 +149,31 @@ void PieceWriter::completeTarget() {
 }
 
 void PieceWriter::closeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing) {
+    if (handWholeAt(cut, moveFrom, closing))
+        return;
     if (size() - moveFrom <= m_bufferSize)
         keepInBuffer(cut, moveFrom);
     else
         keepInFile(cut, moveFrom);
     writeAll(closing.data(), closing.size());
     completeTarget();
+}
+
+// A piece held whole in the buffer goes whole to the target, as close() hands it, with closing
+// in place of its bytes from cut on; those from moveFrom on begin the next piece's buffer. So a
+// piece ended by size is written on the writer's thread like one ended by count.
+bool PieceWriter::handWholeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing) {
+    if (m_flushed != 0 || cut + closing.size() > m_bufferSize || !m_target.takesWhole())
+        return false;
+    const qsizetype kept = qsizetype(size() - moveFrom);
+    m_moved.assign(m_buf.get() + moveFrom, std::size_t(kept)); // the closing may cover them
+    std::copy_n(closing.data(), closing.size(), m_buf.get() + cut);
+    m_target.finishWhole(m_buf, m_bufferSize, qsizetype(cut) + closing.size(), m_parts);
+    std::copy_n(m_moved.data(), kept, m_buf.get());
+    m_used = 0;
+    m_kept = kept;
+    m_open = false;
+    return true;
 }
 
 // The bytes from moveFrom on to the buffer's start, those before cut to the target.
@@ -218,6 +237,13 @@ void PieceWriter::openCarrying(std::int64_t number, QByteArrayView opening) {
     m_parts.clear();
     m_target.begin(number);
     m_open = true;
+    if (m_keptFile < 0 && opening.size() + kept <= m_bufferSize) {
+        // The opening goes before them, so the piece may still be held whole (see close()).
+        std::memmove(m_buf.get() + opening.size(), m_buf.get(), std::size_t(kept));
+        std::copy_n(opening.data(), opening.size(), m_buf.get());
+        m_used = opening.size() + kept;
+        return;
+    }
     writeAll(opening.data(), opening.size());
     if (m_keptFile < 0) {
         m_used = kept; // already at the buffer's start

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace bw {
 
@@ -80,6 +81,7 @@ public:
 
 private:
     void writeLongLine(QByteArrayView line);
+    bool handWholeAt(std::int64_t cut, std::int64_t moveFrom, QByteArrayView closing);
     void keepInBuffer(std::int64_t cut, std::int64_t moveFrom);
     void keepInFile(std::int64_t cut, std::int64_t moveFrom);
     void completeTarget();
@@ -98,6 +100,7 @@ private:
     std::int64_t m_flushed = 0; // bytes of the piece handed to the target
     PieceParts m_parts;
     qsizetype m_kept = 0; // bytes closeAt() left at the buffer's start
+    std::string m_moved;  // those bytes while the piece before them is handed whole
     int m_keptFile = -1;  // or the file that holds them
     std::int64_t m_keptInFile = 0;
 };
