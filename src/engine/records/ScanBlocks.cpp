@@ -62,24 +62,11 @@ const char* scalarEnd(const char* p, const char* end) {
 bool simpleEscapes(const char* base, std::uint64_t escaped, const char* stop) {
     for (; escaped; escaped &= escaped - 1) {
         const char* e = base + std::countr_zero(escaped);
-        switch (*e) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
+        if (isSimpleEscape(*e))
             continue;
-        case 'u':
-            if (stop - e <= 4 || !isHexDigit(e[1]) || !isHexDigit(e[2]) || !isHexDigit(e[3]) ||
-                !isHexDigit(e[4]))
-                return false;
-            continue;
-        default:
+        if (*e != 'u' || stop - e <= 4 || !isHexDigit(e[1]) || !isHexDigit(e[2]) ||
+            !isHexDigit(e[3]) || !isHexDigit(e[4]))
             return false;
-        }
     }
     return true;
 }

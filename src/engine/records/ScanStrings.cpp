@@ -35,22 +35,12 @@ const char* RecordScanner::scanString(const char* p, const char* end) {
         }
         const char c = *p;
         if (m_mode == Mode::Escape) {
-            switch (c) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
+            if (isSimpleEscape(c)) {
                 m_mode = Mode::String;
-                break;
-            case 'u':
+            } else if (c == 'u') {
                 m_mode = Mode::Hex;
                 m_hexLeft = 4;
-                break;
-            default:
+            } else {
                 fail(p, QStringLiteral("invalid escape in a string"));
             }
         } else {
