@@ -54,12 +54,12 @@ public:
     // A sink for the pieces of one group of records, named by group (a safe file-name part,
     // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
     virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
+    // Whether finishWhole() would take the open piece now.
+    virtual bool takesWhole() const { return false; }
     // Completes the open piece, all of whose size bytes are at the start of bytes (a buffer of
     // bufferSize), none written yet, when the sink can do so later, elsewhere: it then takes
     // the buffer, puts a fresh one of that size in its place and returns true. A failure of
     // that piece is then reported by a later begin(), finish() or write(), or at the end.
-    // Whether finishWhole() would take the open piece now.
-    virtual bool takesWhole() const { return false; }
     virtual bool finishWhole(PooledBuffer& /*bytes*/, qsizetype /*bufferSize*/, qsizetype /*size*/,
                              const PieceParts& /*parts*/) {
         return false;

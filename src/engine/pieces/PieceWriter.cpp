@@ -168,7 +168,7 @@ bool PieceWriter::handWholeAt(std::int64_t cut, std::int64_t moveFrom, QByteArra
     const qsizetype kept = qsizetype(size() - moveFrom);
     m_moved.assign(m_buf.get() + moveFrom, std::size_t(kept)); // the closing may cover them
     std::copy_n(closing.data(), closing.size(), m_buf.get() + cut);
-    m_target.finishWhole(m_buf, m_bufferSize, qsizetype(cut) + closing.size(), m_parts);
+    m_target.finishWhole(m_buf, m_bufferSize, qsizetype(cut) + closing.size(), m_parts); // taken
     std::copy_n(m_moved.data(), kept, m_buf.get());
     m_used = 0;
     m_kept = kept;
