@@ -1,5 +1,7 @@
 #include "engine/records/ArraySkip.h"
 
+#include "engine/records/BlockFinder.h"
+
 #include <bit>
 
 namespace bw {
@@ -31,7 +33,7 @@ namespace {
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
 
 // Bit i of each mask stands for byte i of a block of 64.
-struct BlockMasks {
+struct SkipMasks {
     std::uint64_t quotes = 0;
     std::uint64_t backslashes = 0;
     std::uint64_t opens = 0;  // '[' and '{'
@@ -44,7 +46,7 @@ std::uint64_t bitsOf(__m128i equal, int shift) {
 
 // The masks of one lane of 16 bytes, moved to their place in the block; the lane's backslashes
 // are returned as bytes, their mask made only for a block that holds one (they are rare).
-inline __m128i addLane(BlockMasks& masks, const char* at, int shift) {
+inline __m128i addLane(SkipMasks& masks, const char* at, int shift) {
     // '[' and '{', ']' and '}' differ only in the bit 0x20: one compare finds each pair.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
@@ -54,8 +56,8 @@ inline __m128i addLane(BlockMasks& masks, const char* at, int shift) {
     return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
 }
 
-inline BlockMasks masksOf(const char* block) {
-    BlockMasks masks;
+inline SkipMasks masksOf(const char* block) {
+    SkipMasks masks;
     const __m128i b0 = addLane(masks, block, 0);
     const __m128i b1 = addLane(masks, block + 16, 16);
     const __m128i b2 = addLane(masks, block + 32, 32);
@@ -65,40 +67,12 @@ inline BlockMasks masksOf(const char* block) {
     return masks;
 }
 
-// The bytes escaped by a backslash: the one after each run of an odd number of them. carry: in,
-// whether the block's first byte is escaped; out, whether the next block's is.
-std::uint64_t escapedBytes(std::uint64_t backslashes, bool& carry) {
-    if (backslashes == 0 && !carry) // by far the most blocks
-        return 0;
-    const std::uint64_t first = carry ? 1 : 0;
-    const std::uint64_t runs = backslashes & ~first; // an escaped backslash escapes nothing
-    const std::uint64_t starts = runs & ~(runs << 1);
-    // Adding a run's first bit carries through the run to the byte just after it. A run is odd
-    // when that byte and its first lie at positions of different parity.
-    const std::uint64_t afterEven = (runs + (starts & kEvenBits)) & ~runs;
-    const std::uint64_t afterOdd = (runs + (starts & ~kEvenBits)) & ~runs;
-    const std::uint64_t escaped = (afterEven & ~kEvenBits) | (afterOdd & kEvenBits) | first;
-    carry = (std::countl_one(runs) & 1) != 0; // a run up to the last byte, of odd length
-    return escaped;
-}
-
 // Bits set, in plain arithmetic: std::popcount is a library call on baseline x86-64.
 int bitCount(std::uint64_t bits) {
     bits -= (bits >> 1) & kEvenBits;
     bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return int((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// Bit i: the parity of the bits 0 to i.
-std::uint64_t prefixXor(std::uint64_t bits) {
-    bits ^= bits << 1;
-    bits ^= bits << 2;
-    bits ^= bits << 4;
-    bits ^= bits << 8;
-    bits ^= bits << 16;
-    bits ^= bits << 32;
-    return bits;
 }
 
 } // namespace
@@ -111,9 +85,11 @@ const char* SkipArrayBlocks(SkipState& state, const char* begin, const char* end
     std::uint64_t inStringCarry = state.inString ? ~std::uint64_t(0) : 0;
     std::int64_t depth = state.depth;
     for (; end - p >= 64; p += 64) {
-        const BlockMasks masks = masksOf(p);
-        const std::uint64_t escaped = escapedBytes(masks.backslashes, escapedCarry);
-        const std::uint64_t inString = prefixXor(masks.quotes & ~escaped) ^ inStringCarry;
+        const SkipMasks masks = masksOf(p);
+        const std::uint64_t escaped = masks.backslashes == 0 && !escapedCarry // most blocks
+                                          ? 0
+                                          : EscapedBytes(masks.backslashes, escapedCarry);
+        const std::uint64_t inString = PrefixXor(masks.quotes & ~escaped) ^ inStringCarry;
         inStringCarry = std::uint64_t(std::int64_t(inString) >> 63);
         const std::uint64_t outside = ~(inString | escaped);
         const std::uint64_t opens = masks.opens & outside;

@@ -28,16 +28,6 @@ BlockMasks plainMasks(const char* bytes) {
     return m;
 }
 
-std::uint64_t prefixXorByShifts(std::uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
-
 std::int64_t plainContinuing(const char* from, const char* to) {
     std::int64_t continuing = 0;
     for (; from < to; ++from)
@@ -200,22 +190,6 @@ BlockMasks FindInBlock(const char* bytes, BlockPath path) {
     return plainMasks(bytes);
 }
 
-// Runs of backslashes are found by adding their first bits to them: the sum carries through the
-// run to the bit just after it. A run's backslashes escape every other byte from its second on,
-// the byte after it included when the run's length is odd; counted from an even bit those are
-// the odd bits of the run and the bit after it, from an odd bit the even ones.
-std::uint64_t EscapedBytes(std::uint64_t backslash, bool& escapeNext) {
-    const std::uint64_t first = escapeNext ? 1 : 0;
-    const std::uint64_t escapers = backslash & ~first; // an escaped backslash escapes nothing
-    constexpr std::uint64_t even = 0x5555555555555555u;
-    const std::uint64_t starts = escapers & ~(escapers << 1);
-    const std::uint64_t fromEven = escapers ^ (escapers + (starts & even));
-    std::uint64_t sumOdd = 0;
-    escapeNext = __builtin_add_overflow(escapers, starts & ~even, &sumOdd);
-    const std::uint64_t fromOdd = escapers ^ sumOdd;
-    return first | (fromEven & ~even) | (fromOdd & even);
-}
-
 std::uint64_t StringInterior(std::uint64_t unescapedQuotes, bool& inString, BlockPath path) {
     std::uint64_t inside = 0;
 #ifdef BRINDLEWICK_BLOCKS_X86
@@ -223,7 +197,7 @@ std::uint64_t StringInterior(std::uint64_t unescapedQuotes, bool& inString, Bloc
         inside = prefixXorByClmul(unescapedQuotes);
     else
 #endif
-        inside = prefixXorByShifts(unescapedQuotes);
+        inside = PrefixXor(unescapedQuotes);
     (void)path;
     // Each quote flips the state: the bits from an opening quote up to its closing one are set.
     inside ^= inString ? ~std::uint64_t(0) : 0;

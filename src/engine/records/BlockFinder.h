@@ -40,7 +40,32 @@ struct StringCarry {
 
 // The bytes a backslash escapes: each one after a run of backslashes of odd length, the run
 // counted from where it starts, across blocks by escapeNext.
-std::uint64_t EscapedBytes(std::uint64_t backslash, bool& escapeNext);
+// Runs of backslashes are found by adding their first bits to them: the sum carries through the
+// run to the bit just after it. A run's backslashes escape every other byte from its second on,
+// the byte after it included when the run's length is odd; counted from an even bit those are
+// the odd bits of the run and the bit after it, from an odd bit the even ones.
+inline std::uint64_t EscapedBytes(std::uint64_t backslash, bool& escapeNext) {
+    const std::uint64_t first = escapeNext ? 1 : 0;
+    const std::uint64_t escapers = backslash & ~first; // an escaped backslash escapes nothing
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t starts = escapers & ~(escapers << 1);
+    const std::uint64_t fromEven = escapers ^ (escapers + (starts & even));
+    std::uint64_t sumOdd = 0;
+    escapeNext = __builtin_add_overflow(escapers, starts & ~even, &sumOdd);
+    const std::uint64_t fromOdd = escapers ^ sumOdd;
+    return first | (fromEven & ~even) | (fromOdd & even);
+}
+
+// Bit i: the parity of bits 0 to i, by shifts (StringInterior's Avx2 path multiplies instead).
+inline std::uint64_t PrefixXor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
 
 // The bytes inside strings, opening quote included and closing quote not, from the block's
 // quotes that no backslash escapes; inString carries the state across blocks. Plain and Sse2
