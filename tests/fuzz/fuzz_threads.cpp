@@ -73,6 +73,22 @@ const QString& Scratch() {
     return *folder;
 }
 
+// What a job left: its results, the problems told, and the files in folder, which is removed.
+Outcome Collected(const bw::SplitJob& job, const QStringList& problems, const QString& folder) {
+    Outcome outcome;
+    for (const bw::InputResult& result : job.results())
+        outcome.results
+            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
+    outcome.problems = problems;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        outcome.files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    QDir(folder).removeRecursively();
+    return outcome;
+}
+
 Outcome Run(const bw::SplitWay& way, const QString& input, const QString& folder, int linkAt,
             bw::PieceWriting writing) {
     QDir(folder).removeRecursively();
@@ -85,18 +101,7 @@ Outcome Run(const bw::SplitWay& way, const QString& input, const QString& folder
     bw::SplitJob job(way, controls);
     job.addInput(input);
     job.cut(bw::JobInput{input, input, bw::OutputBase(folder, input)});
-    Outcome outcome;
-    for (const bw::InputResult& result : job.results())
-        outcome.results
-            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
-    outcome.problems = controls.problems;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(dir.filePath(name));
-        outcome.files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    QDir(folder).removeRecursively();
-    return outcome;
+    return Collected(job, controls.problems, folder);
 }
 
 // Inputs in folder from the parts of body between 0x1E bytes.
@@ -146,19 +151,10 @@ Outcome RunFolder(const bw::SplitWay& way, const QStringList& inputs, const QStr
         bw::InputPool::run(bw::InputPool::chainsOf(0, bases, way.records.groupBy.has_value()),
                            threads, work);
     }
-    Outcome outcome;
-    for (const bw::InputResult& result : job.results())
-        outcome.results
-            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
+    QStringList numbered;
     for (std::size_t i = 0; i < problems.size(); ++i)
-        outcome.problems << QString::number(i) << problems[i];
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(dir.filePath(name));
-        outcome.files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    QDir(folder).removeRecursively();
-    return outcome;
+        numbered << QString::number(i) << problems[i];
+    return Collected(job, numbered, folder);
 }
 
 void Report(const char* what, const Outcome& one, const Outcome& other) {
