@@ -35,6 +35,9 @@ namespace {
 
 std::atomic<bool> g_unnamedAllowed{true};
 std::atomic<bool> g_linkByDescriptor{true};
+// The last folder whose file system had no unnamed files, so the pieces after it do not try
+// again; per thread, as pieces of one folder are created on one thread or by the writers.
+thread_local QByteArray t_withoutUnnamed;
 
 constexpr int kHiddenNameAttempts = 100;
 
@@ -187,11 +190,11 @@ void PieceFile::judgeEarlierFile() {
 int PieceFile::createEmpty(unsigned permissions) {
     const qsizetype slash = m_file.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : m_file.left(slash + 1);
-    if (UnnamedFilesCanBeLinked() && folder != m_withoutUnnamed) {
+    if (UnnamedFilesCanBeLinked() && folder != t_withoutUnnamed) {
         const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
         if (fd >= 0 || !NoUnnamedFiles(errno))
             return fd >= 0 ? fd : -errno;
-        m_withoutUnnamed = folder;
+        t_withoutUnnamed = folder;
     }
     return createHidden(permissions);
 }

@@ -95,9 +95,8 @@ private:
     bool m_pending = false;  // created and not completed
     bool m_reserved = false; // checked and not created
     QString m_path;
-    QByteArray m_file;           // the piece's name as bytes
-    QByteArray m_hidden;         // the name it has until complete; empty for an unnamed file
-    QByteArray m_withoutUnnamed; // a folder whose file system has no unnamed files
+    QByteArray m_file;   // the piece's name as bytes
+    QByteArray m_hidden; // the name it has until complete; empty for an unnamed file
     std::optional<PieceSource> m_source; // of the open piece
     struct timespec m_heldSince {};      // a file changed after it is no earlier run's
     std::shared_ptr<FolderLock> m_lock;

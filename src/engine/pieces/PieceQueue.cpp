@@ -1,5 +1,6 @@
 #include "engine/pieces/PieceQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -16,8 +17,13 @@ namespace {
 
 std::atomic<PieceWriting> g_writing{PieceWriting::Auto};
 
-// Enough to keep the writer busy while the cutter fills the next buffer, or is not scheduled.
-constexpr std::size_t kWaitingPieces = 8;
+// Enough to keep the writer busy while the cutter fills the next buffer, or is not scheduled;
+// many small pieces, so that the two threads wake each other seldom (a wake-up costs about as
+// much as creating a small file), but few large ones, so that memory stays small.
+constexpr std::size_t kWaitingPieces = 256;
+constexpr std::size_t kWaitingBytes = std::size_t(8) << 20;
+// Pieces up to this size are copied rather than taking their buffer with them.
+constexpr qsizetype kCopiedPiece = qsizetype(64) << 10;
 
 bool SeveralCores() {
     static const bool several = [] {
@@ -41,18 +47,28 @@ Problem WriteFailure(int error, bool removed, const PieceFile& file, const Piece
     return problem;
 }
 
-std::optional<Problem> WriteWhole(PieceFile& file, PieceQueue::Piece& piece) {
-    const PieceSource source = piece.file.source;
+// Creates and writes the piece's file, still unnamed; the problem that ended that, if one did.
+std::optional<Problem> WriteUnnamed(PieceFile& file, PieceQueue::Piece& piece,
+                                    const PieceSource& source) {
     try {
         file.create(std::move(piece.file));
         qint64 written = 0;
-        if (const int error = file.write(piece.bytes.get(), piece.size, written))
+        if (const int error = file.write(piece.bytes(), piece.size, written))
             return WriteFailure(error, file.discard(), file, source, written, piece.parts);
+    } catch (const ProblemError& failure) { // not created: as it was raised
+        return failure.problem();
+    }
+    return std::nullopt;
+}
+
+std::optional<Problem> Name(PieceFile& file, const PieceQueue::Piece& piece,
+                            const PieceSource& source) {
+    try {
         const PieceFile::Closing closing = file.close();
         if (closing.error != 0)
             return WriteFailure(closing.error, closing.removed, file, source, piece.size,
                                 piece.parts);
-    } catch (const ProblemError& failure) { // created, refused or not named: as it was raised
+    } catch (const ProblemError& failure) { // refused or not named: as it was raised
         return failure.problem();
     }
     return std::nullopt;
@@ -60,26 +76,31 @@ std::optional<Problem> WriteWhole(PieceFile& file, PieceQueue::Piece& piece) {
 
 } // namespace
 
-// The one thread that writes whole pieces, for all queues, started when first needed. It takes
-// no signals: a stop signal is for the cutting thread, whose waits it must interrupt.
-class PieceWriterThread final {
+// The threads that write whole pieces, for all queues, started when first needed. Two write at
+// once, as creating a small file is mostly the kernel's work, which two threads did in about
+// half the time of one; a piece is named only after the pieces handed over before it, so that
+// none is named after one that failed. They take no signals: a stop signal is for the cutting
+// threads, whose waits it must interrupt.
+class PieceWriters final {
 public:
-    static PieceWriterThread& instance() {
-        static PieceWriterThread writer;
-        return writer;
+    static PieceWriters& instance() {
+        static PieceWriters writers;
+        return writers;
     }
 
-    void hand(PieceQueue& queue, PieceQueue::Piece piece) {
+    // held: the bytes the piece keeps in memory until it is written.
+    void hand(PieceQueue& queue, PieceQueue::Piece piece, std::size_t held) {
         std::unique_lock lock(m_mutex);
         // Once full, the cutter waits for half of it to be written: one wake-up for several.
-        if (m_waiting.size() >= kWaitingPieces) {
+        if (isFull()) {
             ++m_awaited;
-            m_work.notify_one();
-            m_changed.wait(lock, [this] { return m_waiting.size() <= kWaitingPieces / 2; });
+            m_work.notify_all();
+            m_changed.wait(lock, [this] { return isHalfEmpty(); });
             --m_awaited;
         }
         ++queue.m_pending;
-        m_waiting.push_back(Entry{&queue, std::move(piece)});
+        m_waitingBytes += held;
+        m_waiting.push_back(Entry{&queue, std::move(piece), held});
         m_work.notify_one();
     }
 
@@ -91,78 +112,129 @@ public:
     void waitUntilEmpty(PieceQueue& queue) {
         std::unique_lock lock(m_mutex);
         ++m_awaited;
-        m_work.notify_one();
+        m_work.notify_all();
         m_changed.wait(lock, [&queue] { return queue.m_pending == 0; });
         --m_awaited;
     }
 
 private:
+    static constexpr int kWriters = 2;
+
+    // A piece handed over, until it is named or dropped.
     struct Entry {
         PieceQueue* queue;
         PieceQueue::Piece piece;
+        std::size_t held;
+        PieceSource source;
+        bool written = false;            // by a writer, which may have failed
+        std::unique_ptr<PieceFile> file; // none when dropped unwritten
+        std::optional<Problem> problem;
+
+        Entry(PieceQueue* queue, PieceQueue::Piece piece, std::size_t held)
+            : queue(queue)
+            , piece(std::move(piece))
+            , held(held)
+            , source(this->piece.file.source) {}
     };
 
-    PieceWriterThread() {
+    PieceWriters() {
         sigset_t all;
         sigset_t before;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &before);
-        m_thread = std::thread([this] { run(); });
+        for (int i = 0; i < kWriters; ++i)
+            m_threads.emplace_back([this] { run(); });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
-    ~PieceWriterThread() {
+    ~PieceWriters() {
         {
             std::lock_guard lock(m_mutex);
             m_ending = true;
         }
-        m_work.notify_one();
-        m_thread.join();
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
     }
 
     void run() {
-        PieceFile file; // one, so it remembers folders without unnamed files
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_work.wait(lock, [this] { return m_ending || mayStart(); });
-            if (m_waiting.empty())
-                return;
-            Entry entry = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            if (m_waiting.size() <= kWaitingPieces / 2)
-                m_changed.notify_all(); // room for more
-            PieceQueue& queue = *entry.queue;
-            const bool dropped = queue.m_failure.has_value();
+            if (m_taken == m_waiting.size())
+                return; // ending, with every piece taken
+            // A reference stays valid while others are added behind and named before it.
+            Entry& entry = m_waiting[m_taken++];
+            const bool dropped = entry.queue->m_failure.has_value();
             lock.unlock();
-            std::optional<Problem> problem;
-            if (!dropped)
-                problem = WriteWhole(file, entry.piece);
-            file.letGoOfFolder();
+            if (!dropped) {
+                entry.file = std::make_unique<PieceFile>();
+                entry.problem = WriteUnnamed(*entry.file, entry.piece, entry.source);
+            }
             lock.lock();
-            if (dropped || problem)
-                ++queue.m_lost;
-            if (problem)
-                queue.m_failure = std::move(problem);
-            queue.m_spares.push_back(std::move(entry.piece.bytes));
-            if (--queue.m_pending == 0) // the queue may be gone once the lock is let go
-                m_changed.notify_all();
+            entry.written = true;
+            nameInOrder(lock);
         }
     }
 
+    // Names the written pieces at the front, one thread at a time.
+    void nameInOrder(std::unique_lock<std::mutex>& lock) {
+        while (!m_naming && !m_waiting.empty() && m_waiting.front().written) {
+            Entry entry = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            --m_taken;
+            m_waitingBytes -= entry.held;
+            if (isHalfEmpty())
+                m_changed.notify_all(); // room for more
+            PieceQueue& queue = *entry.queue;
+            const bool dropped = queue.m_failure.has_value() || !entry.file;
+            m_naming = true;
+            lock.unlock();
+            if (!dropped && !entry.problem)
+                entry.problem = Name(*entry.file, entry.piece, entry.source);
+            entry.file.reset(); // removes a piece not named; lets go of its folder
+            lock.lock();
+            m_naming = false;
+            settle(queue, entry, dropped);
+        }
+    }
+
+    void settle(PieceQueue& queue, Entry& entry, bool dropped) {
+        if (dropped || entry.problem)
+            ++queue.m_lost;
+        if (!dropped && entry.problem) {
+            queue.m_failure = std::move(entry.problem);
+            queue.m_failed = true;
+        }
+        if (entry.piece.buffer)
+            queue.m_spares.push_back(std::move(entry.piece.buffer));
+        if (--queue.m_pending == 0) // the queue may be gone once the lock is let go
+            m_changed.notify_all();
+    }
+
     bool mayStart() const {
-        if (m_waiting.empty())
+        if (m_taken == m_waiting.size())
             return false;
-        return g_writing != PieceWriting::WriterThreadWhenFull ||
-               m_waiting.size() >= kWaitingPieces || m_awaited > 0;
+        return g_writing != PieceWriting::WriterThreadWhenFull || isFull() || m_awaited > 0;
+    }
+
+    bool isFull() const {
+        return m_waiting.size() >= kWaitingPieces || m_waitingBytes >= kWaitingBytes;
+    }
+    bool isHalfEmpty() const {
+        return m_waiting.size() <= kWaitingPieces / 2 && m_waitingBytes <= kWaitingBytes / 2;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_work;    // a piece is waiting, or the process ends
-    std::condition_variable m_changed; // room for a piece, or a piece done
-    std::deque<Entry> m_waiting;
+    std::condition_variable m_changed; // room for a piece, or a queue emptied
+    std::deque<Entry> m_waiting;       // in the order handed over, until named
+    std::size_t m_taken = 0;           // of them, taken by a writer
+    std::size_t m_waitingBytes = 0;
+    bool m_naming = false;
     bool m_ending = false;
     int m_awaited = 0; // threads waiting for room, or for a queue to empty
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 PieceQueue::~PieceQueue() {
@@ -175,13 +247,23 @@ bool PieceQueue::inUse() {
            (way == PieceWriting::Auto && SeveralCores());
 }
 
-void PieceQueue::hand(Piece piece) {
+void PieceQueue::hand(PieceFile::Reserved file, PooledBuffer& buffer, qsizetype bufferSize,
+                      qsizetype size, const PieceParts& parts) {
     m_handed = true;
-    PieceWriterThread::instance().hand(*this, std::move(piece));
+    Piece piece{std::move(file), {}, {}, size, parts};
+    std::size_t held = std::size_t(size);
+    if (size <= kCopiedPiece) {
+        piece.copy = std::make_unique_for_overwrite<char[]>(held);
+        std::copy_n(buffer.get(), size, piece.copy.get());
+    } else {
+        piece.buffer = std::exchange(buffer, spare(std::size_t(bufferSize)));
+        held = std::size_t(bufferSize);
+    }
+    PieceWriters::instance().hand(*this, std::move(piece), held);
 }
 
 PooledBuffer PieceQueue::spare(std::size_t bytes) {
-    PooledBuffer buffer = PieceWriterThread::instance().withLock([&](auto&) {
+    PooledBuffer buffer = PieceWriters::instance().withLock([&](auto&) {
         for (auto it = m_spares.begin(); it != m_spares.end(); ++it) {
             if (it->get_deleter().bytes == bytes) {
                 PooledBuffer found = std::move(*it);
@@ -195,15 +277,15 @@ PooledBuffer PieceQueue::spare(std::size_t bytes) {
 }
 
 std::optional<Problem> PieceQueue::failure() const {
-    if (!m_handed)
+    if (!m_handed || !m_failed)
         return std::nullopt;
-    return PieceWriterThread::instance().withLock([this](auto&) { return m_failure; });
+    return PieceWriters::instance().withLock([this](auto&) { return m_failure; });
 }
 
 void PieceQueue::waitUntilEmpty() {
     if (!m_handed)
         return;
-    PieceWriterThread::instance().waitUntilEmpty(*this);
+    PieceWriters::instance().waitUntilEmpty(*this);
 }
 
 std::optional<Problem> PieceQueue::settle(std::int64_t& lost) {

@@ -6,25 +6,29 @@
 #include "engine/pieces/PieceSink.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace bw {
 
-// The complete pieces of one input, created, written and named on the one writer thread of the
-// process in the order they are handed over, while the input is cut: the kernel's work for
+// The complete pieces of one input, created and written by the writer threads of the process and
+// named in the order they are handed over, while the input is cut: the kernel's work for
 // each piece (creating, writing and naming its file) then no longer holds up the cutting.
-// A few pieces wait at most, each in its buffer, so memory stays small. The first piece that
-// fails is kept, with the problem its writing on the calling thread would have raised; the
+// The pieces waiting are bounded in number and in bytes, so memory stays small. The first piece
+// that fails is kept, with the problem its writing on the calling thread would have raised; the
 // pieces after it are dropped unnamed.
 class PieceQueue final {
 public:
     struct Piece {
         PieceFile::Reserved file;
-        PooledBuffer bytes;
+        PooledBuffer buffer;          // the cutter's buffer, taken over for a large piece
+        std::unique_ptr<char[]> copy; // or a copy of a small one
         qsizetype size = 0;
         PieceParts parts;
+        const char* bytes() const { return buffer ? buffer.get() : copy.get(); }
     };
 
     PieceQueue() = default;
@@ -32,10 +36,11 @@ public:
     PieceQueue(const PieceQueue&) = delete;
     PieceQueue& operator=(const PieceQueue&) = delete;
 
-    // Waits while the writer has as many pieces as it holds.
-    void hand(Piece piece);
-    // A buffer of bytes for the next piece: one the writer gave back, or a new one.
-    PooledBuffer spare(std::size_t bytes);
+    // Hands over the piece of size bytes held in buffer (of bufferSize bytes), waiting while
+    // the writer holds as much as it may. A large piece takes the buffer with it, which is
+    // replaced by a spare one; a small one is copied, which costs less than a buffer each.
+    void hand(PieceFile::Reserved file, PooledBuffer& buffer, qsizetype bufferSize, qsizetype size,
+              const PieceParts& parts);
     // The first piece that failed, once one did.
     std::optional<Problem> failure() const;
     // Waits until every piece handed over is named or dropped.
@@ -44,24 +49,27 @@ public:
     // were not named.
     std::optional<Problem> settle(std::int64_t& lost);
 
-    // Whether pieces are handed to the writer thread (see SetPieceWriting): by default when
-    // there is more than one core to run it on (on one, handing over only costs).
+    // Whether pieces are handed to the writer threads (see SetPieceWriting): by default when
+    // there is more than one core to run them on (on one, handing over only costs).
     static bool inUse();
 
 private:
-    friend class PieceWriterThread;
-    bool m_handed = false; // the writer thread has been asked for
-    // What the writer thread changes, under its lock.
+    friend class PieceWriters;
+    PooledBuffer spare(std::size_t bytes);
+
+    bool m_handed = false;             // the writer threads have been asked for
+    std::atomic<bool> m_failed{false}; // seen without the lock, as it is asked for each piece
+    // What the writer threads change, under their lock.
     int m_pending = 0;
     std::int64_t m_lost = 0;
     std::optional<Problem> m_failure;
     std::vector<PooledBuffer> m_spares;
 };
 
-// Where complete pieces are written: on the writer thread where there is more than one core
+// Where complete pieces are written: on the writer threads where there is more than one core
 // (the default), always there, or always on the thread that cuts. The tests and fuzz targets
-// use it to compare the two ways; WriterThreadWhenFull makes the writer start only once the
-// queue is full or waited for, so that pieces are always waiting behind the one it writes.
+// use it to compare the two ways; WriterThreadWhenFull makes the writers start only once the
+// queue is full or waited for, so that pieces are always waiting behind the ones they write.
 enum class PieceWriting { Auto, WriterThread, WriterThreadWhenFull, CallingThread };
 void SetPieceWriting(PieceWriting way);
 

@@ -61,8 +61,7 @@ bool FilePieceSink::finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsize
     if (!takesWhole())
         return false;
     throwLateFailure();
-    m_queue->hand(PieceQueue::Piece{m_file.takeReserved(), std::move(bytes), size, parts});
-    bytes = m_queue->spare(std::size_t(bufferSize));
+    m_queue->hand(m_file.takeReserved(), bytes, bufferSize, size, parts);
     return true;
 }
 

@@ -69,7 +69,7 @@ public:
 // Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
 // nor through a link, and one that fails is removed. Each piece's name is asked for when it
 // begins (so a change of where pieces go applies from the next piece on).
-// Complete pieces held whole in memory are created, written and named on a writer thread (see
+// Complete pieces held whole in memory are created, written and named on the writer threads (see
 // PieceQueue) while the cutting goes on; the checks that need the run's state stay on the
 // calling thread. A piece that reaches its file before it is complete is created there, once
 // the pieces before it are named, and so is the first piece in each folder, so that a folder
@@ -96,7 +96,7 @@ public:
     bool finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
                      const PieceParts& parts) override;
 
-    // Waits until the pieces handed to the writer thread are named. problem: the first of them
+    // Waits until the pieces handed to the writer threads are named. problem: the first of them
     // that failed (the pieces after it were dropped unnamed); lost: how many were not named.
     struct Settled {
         std::optional<Problem> problem;
