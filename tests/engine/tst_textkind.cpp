@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using bw::TextEncoding;
@@ -184,6 +186,53 @@ private Q_SLOTS:
         }
         QCOMPARE(index, expected.size() - 1);
         QCOMPARE(reader.bytesConsumed(), reader.fileSize());
+    }
+
+    // An input is opened once, with or without a stop check (which opens it without waiting
+    // for a FIFO's writer): a file reads whole and is what its path names; a folder or a missing
+    // file is refused, and no descriptor stays open for it.
+    void openInput_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("withStop");
+        QTest::addColumn<int>("error");
+        QTest::newRow("file") << u"input.json"_s << false << 0;
+        QTest::newRow("file, with a stop check") << u"input.json"_s << true << 0;
+        QTest::newRow("folder") << u"folder.json"_s << false << EISDIR;
+        QTest::newRow("folder, with a stop check") << u"folder.json"_s << true << EISDIR;
+        QTest::newRow("missing, with a stop check") << u"missing.json"_s << true << ENOENT;
+    }
+    void openInput() {
+        QFETCH(QString, name);
+        QFETCH(bool, withStop);
+        QFETCH(int, error);
+        QVERIFY(writeFile(path(u"input.json"_s), "[1,\n2]\n"_ba));
+        QVERIFY(QDir(m_dir.path()).mkpath(u"folder.json"_s));
+        const auto openDescriptors = [] {
+            return QDir(u"/proc/self/fd"_s)
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size();
+        };
+        const qsizetype before = openDescriptors();
+        bw::StopCheck stop;
+        if (withStop)
+            stop = [] { return false; };
+        const bw::OpenedInput opened = bw::OpenInput(path(name), -1, stop);
+        if (error != 0) {
+            QVERIFY(!opened.file);
+            QVERIFY(opened.problem);
+            QCOMPARE(opened.problem->error, error);
+            QCOMPARE(openDescriptors(), before);
+            return;
+        }
+        QVERIFY(opened.file);
+        struct stat byPath {};
+        QCOMPARE(::stat(QFile::encodeName(path(name)).constData(), &byPath), 0);
+        QCOMPARE(opened.file->status().st_ino, byPath.st_ino);
+        QCOMPARE(opened.file->status().st_dev, byPath.st_dev);
+        char bytes[64];
+        QCOMPARE(opened.file->read(bytes, sizeof bytes), qsizetype(7));
+        QCOMPARE(QByteArray(bytes, 7), "[1,\n2]\n"_ba);
+        QCOMPARE(opened.file->read(bytes, sizeof bytes), qsizetype(0));
     }
 
     void writeText_data() {

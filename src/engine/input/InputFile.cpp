@@ -20,40 +20,50 @@ constexpr int kWaitTurnMs = 100;
 InputFile::InputFile(const QString& path, StopCheck stop)
     : m_path(path)
     , m_stop(std::move(stop)) {
-    const QByteArray file = PathBytes(path);
-    if (!openFifoWithoutWaiting(file)) {
-        // Opening a FIFO waits for a writer; a stop signal interrupts that wait.
-        for (;;) {
-            m_fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
-            if (m_fd >= 0)
-                break;
-            if (errno != EINTR)
-                failWith(Problem::Stage::OpenInput, errno);
-            askToStop();
-        }
+    try {
+        open(PathBytes(path));
+    } catch (...) { // no destructor runs for a constructor that throws
+        if (m_fd >= 0)
+            ::close(m_fd);
+        throw;
+    }
+}
+
+void InputFile::open(const QByteArray& file) {
+    if (openWithoutWaiting(file))
+        return;
+    // Opening a FIFO waits for a writer; a stop signal interrupts that wait.
+    for (;;) {
+        m_fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            break;
+        if (errno != EINTR)
+            failWith(Problem::Stage::OpenInput, errno);
+        askToStop();
     }
     begin();
 }
 
 // The open of a FIFO waits in the kernel for a writer, where only a signal reaches it, and a
-// window has none to send when the user presses Esc. So a FIFO is opened without that wait, and
-// the writer is waited for by the first read's poll() (see waitForBytes), which asks the
-// StopCheck meanwhile. Linux's poll() waits on a FIFO that no writer has opened yet; elsewhere it
-// may report the end at once, so there the open waits as before.
-bool InputFile::openFifoWithoutWaiting(const QByteArray& file) {
+// window has none to send when the user presses Esc. So an input is opened without that wait,
+// and the writer is waited for by the first read's poll() (see waitForBytes), which asks the
+// StopCheck meanwhile; reads then wait as usual, except on a regular file, where they never
+// wait. Linux's poll() waits on a FIFO that no writer has opened yet; elsewhere it may report
+// the end at once, so there the open waits as before. Opening once, rather than looking first
+// whether the path is a FIFO, saves a call per input.
+bool InputFile::openWithoutWaiting(const QByteArray& file) {
 #ifdef __linux__
-    struct stat info {};
-    if (!m_stop || ::stat(file.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+    if (!m_stop)
         return false;
     m_fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         failWith(Problem::Stage::OpenInput, errno);
+    begin();
+    if (m_regular)
+        return true;
     const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        failWith(Problem::Stage::OpenInput, error);
-    }
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failWith(Problem::Stage::OpenInput, errno);
     return true;
 #else
     Q_UNUSED(file);
@@ -75,16 +85,15 @@ InputFile::~InputFile() {
 }
 
 void InputFile::begin() {
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd, &m_status) != 0)
         failWith(Problem::Stage::OpenInput, errno);
-    if (S_ISDIR(info.st_mode))
+    if (S_ISDIR(m_status.st_mode))
         failWith(Problem::Stage::OpenInput, EISDIR);
-    m_regular = S_ISREG(info.st_mode);
+    m_regular = S_ISREG(m_status.st_mode);
     // A descriptor handed over may stand anywhere in its file: what is left is what is read.
     const off_t at = m_owned || !m_regular ? 0 : ::lseek(m_fd, 0, SEEK_CUR);
     m_start = std::max<qint64>(0, at);
-    m_size = m_regular ? qint64(info.st_size) - m_start : 0;
+    m_size = m_regular ? qint64(m_status.st_size) - m_start : 0;
 }
 
 qsizetype InputFile::read(char* dst, qsizetype room) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace bw {
 
@@ -37,6 +38,8 @@ public:
     // Bytes read so far.
     qint64 bytesRead() const { return m_read; }
     const QString& path() const { return m_path; }
+    // What the open input is (fstat of its descriptor).
+    const struct stat& status() const { return m_status; }
     // How many reads had to wait for their bytes, or came after a stop was asked for: each
     // makes the reader give the controls a turn at the next line or record instead of after
     // megabytes, so a stream that trickles in stops within a line.
@@ -50,7 +53,8 @@ public:
     qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
 
 private:
-    bool openFifoWithoutWaiting(const QByteArray& file);
+    void open(const QByteArray& file);
+    bool openWithoutWaiting(const QByteArray& file);
     void begin();
     qsizetype readSome(char* dst, qsizetype room);
     void waitForBytes();
@@ -62,6 +66,7 @@ private:
     StopCheck m_stop;
     int m_fd = -1;
     bool m_owned = true; // opened here, so closed here
+    struct stat m_status {};
     bool m_regular = false;
     qint64 m_start = 0; // where a descriptor handed over stood in its file
     qint64 m_size = 0;

@@ -135,7 +135,7 @@ InputResult SplitJob::cutRecords(const JobInput& input, JobControls& controls) {
             const QString base = controls.pieceBase(input);
             return PieceName{PiecePath(base, 0, extension), n, PiecePath(base, n, extension)};
         },
-        m_run.source(input.path), groupNames);
+        m_run.source(input.path, file.file->status()), groupNames);
     RecordAnswers answers(controls, input, m_way.records.maxBytes);
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
                                 m_way.records};

@@ -52,6 +52,14 @@ std::optional<struct stat> RunFiles::addInput(const QString& path) {
 
 PieceSource RunFiles::source(const QString& inputPath) {
     const std::optional<struct stat> info = statOf(inputPath);
+    return sourceOf(inputPath, info ? &*info : nullptr);
+}
+
+PieceSource RunFiles::source(const QString& inputPath, const struct stat& opened) {
+    return sourceOf(inputPath, &opened);
+}
+
+PieceSource RunFiles::sourceOf(const QString& inputPath, const struct stat* info) {
     const std::lock_guard guard(m_mutex);
     PieceSource source{*this, inputPath, ++m_sources};
     if (info) {

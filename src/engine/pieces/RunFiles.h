@@ -74,6 +74,8 @@ public:
     std::optional<struct stat> addInput(const QString& path);
     // Records inputPath (see addInput) for one cutting of it; returns how its pieces are written.
     PieceSource source(const QString& inputPath);
+    // The same for the input as it was opened (fstat of its descriptor), without looking it up.
+    PieceSource source(const QString& inputPath, const struct stat& opened);
 
     // Why a piece may not be written (with the path of the other file concerned); nothing when
     // it may be. By its name: another cutting of the run wrote a piece of that name. By the
@@ -104,6 +106,7 @@ public:
                                                  std::shared_ptr<FolderLock>& held);
 
 private:
+    PieceSource sourceOf(const QString& inputPath, const struct stat* info);
     struct SeriesKey {
         FileIdentity folder; // zero when the folder could not be examined
         QString name;        // the base without its folder, or all of it

@@ -319,7 +319,7 @@ CutOutcome cutOpened(const QString& inputPath, int descriptor, std::int64_t x,
             const QString base = controls.pieceBase(inputPath);
             return PieceName{base, n, PiecePath(base, n)};
         },
-        run.source(inputPath));
+        run.source(inputPath, input.file->status()));
     SettlingControls settling(controls);
     return settling.settle(CutTags(source, pieces, x, settling, inputPath), pieces);
 }
