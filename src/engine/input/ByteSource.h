@@ -19,6 +19,12 @@ public:
     virtual std::int64_t peek(std::int64_t /*ahead*/, char* /*buffer*/, std::int64_t /*size*/) {
         return -1;
     }
+    // Looks at the bytes from `ahead` on, to the end, without taking them (see
+    // InputFile::lookMapped); Unmapped when the source cannot.
+    virtual MappedLook lookMapped(std::int64_t /*ahead*/, std::int64_t /*step*/,
+                                  const MappedStep& /*look*/) {
+        return MappedLook::Unmapped;
+    }
     // How many reads so far had to wait for their bytes (see InputFile::waits).
     virtual std::int64_t waits() const { return 0; }
 };
@@ -34,6 +40,9 @@ public:
     std::int64_t sizeHint() const override { return m_file.size(); }
     std::int64_t peek(std::int64_t ahead, char* buffer, std::int64_t size) override {
         return m_file.peek(ahead, buffer, qsizetype(size));
+    }
+    MappedLook lookMapped(std::int64_t ahead, std::int64_t step, const MappedStep& look) override {
+        return m_file.lookMapped(ahead, step, look);
     }
     std::int64_t waits() const override { return m_file.waits(); }
 

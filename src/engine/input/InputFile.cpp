@@ -119,6 +119,21 @@ qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
     }
 }
 
+MappedLook InputFile::lookMapped(qint64 ahead, qint64 step, const MappedStep& look) const {
+    if (!m_regular)
+        return MappedLook::Unmapped;
+    const qint64 at = m_read + ahead;
+    const MappedLook looked = LookMapped(m_fd, m_start + at, m_size - at, step, look);
+    if (looked == MappedLook::CutShort) {
+        struct stat now {};
+        Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
+        changed.offset = ::fstat(m_fd, &now) == 0 ? std::max<qint64>(0, now.st_size - m_start) : 0;
+        changed.size = m_size;
+        throw ProblemError(changed);
+    }
+    return looked;
+}
+
 qsizetype InputFile::readSome(char* dst, qsizetype room) {
     if (!m_regular) {
         noteStop();

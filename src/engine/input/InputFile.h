@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "engine/input/MappedLook.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     // Copies up to room bytes that lie `ahead` bytes past those read() has given, leaving them
     // to read(); 0 at the end. Only a regular file can: -1 for anything else.
     qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
+    // Looks at the bytes from `ahead` bytes past those read() has given to the size the file
+    // had when opened, where the system holds them (see LookMapped), leaving them to read().
+    // Unmapped for anything but a regular file; a file cut short meanwhile throws, as read().
+    MappedLook lookMapped(qint64 ahead, qint64 step, const MappedStep& look) const;
 
 private:
     void open(const QByteArray& file);

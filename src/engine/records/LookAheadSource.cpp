@@ -141,10 +141,30 @@ LookAheadSource::~LookAheadSource() {
 }
 
 bool LookAheadSource::firstBreakIsCrLf() {
-    PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
-    while ((!m_finder || !m_finder->found()) && !m_seenEnd)
-        look(buffer.get(), kStep);
+    if (!m_finder)
+        m_finder = std::make_unique<BreakFinder>();
+    if (m_peeking && !m_finder->found() && !m_seenEnd)
+        lookMapped();
+    if (!m_finder->found() && !m_seenEnd) {
+        PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
+        while (!m_finder->found() && !m_seenEnd)
+            look(buffer.get(), kStep);
+    }
     return m_finder->finish() && m_finder->crLf();
+}
+
+// A file is looked through where the system holds it: a minified file's only line break may be
+// at its end, and copying all of it here first cost about as much as reading it.
+void LookAheadSource::lookMapped() {
+    const MappedLook looked =
+        m_source.lookMapped(m_ahead, kStep, [this](const char* bytes, std::int64_t size) {
+            m_ahead += size;
+            const bool found = m_finder->feed(bytes, size);
+            if (m_onLook)
+                m_onLook(m_ahead);
+            return !found;
+        });
+    m_seenEnd = looked == MappedLook::ToTheEnd;
 }
 
 // The next bytes ahead, looked for the first line break on the way.

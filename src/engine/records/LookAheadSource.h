@@ -62,6 +62,7 @@ private:
     };
 
     std::int64_t look(char* buffer, std::int64_t size);
+    void lookMapped();
     std::int64_t take(char* buffer, std::int64_t size);
     void hold(const char* bytes, std::int64_t size);
     void spool(const char* bytes, std::int64_t size);
