@@ -17,9 +17,9 @@ namespace {
 
 std::atomic<PieceWriting> g_writing{PieceWriting::Auto};
 
-// Enough to keep the writer busy while the cutter fills the next buffer, or is not scheduled;
-// many small pieces, so that the two threads wake each other seldom (a wake-up costs about as
-// much as creating a small file), but few large ones, so that memory stays small.
+// Enough to keep the writers busy while the cutter fills the next buffer, or is not scheduled;
+// many small pieces, so that the cutter and the writers wake each other seldom (a wake-up costs
+// about as much as creating a small file), but few large ones, so that memory stays small.
 constexpr std::size_t kWaitingPieces = 256;
 constexpr std::size_t kWaitingBytes = std::size_t(8) << 20;
 // Pieces up to this size are copied rather than taking their buffer with them.
