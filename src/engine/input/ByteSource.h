@@ -25,6 +25,11 @@ public:
                                   const MappedStep& /*look*/) {
         return MappedLook::Unmapped;
     }
+    // Takes bytes where the system holds them instead of copying them out (see LookMapped), as
+    // far as pass takes them; read() goes on after them. Unmapped when the source cannot.
+    virtual MappedLook passMapped(std::int64_t /*step*/, const MappedPass& /*pass*/) {
+        return MappedLook::Unmapped;
+    }
     // How many reads so far had to wait for their bytes (see InputFile::waits).
     virtual std::int64_t waits() const { return 0; }
 };

@@ -8,6 +8,10 @@ namespace bw {
 // Called with the next step of bytes looked at; false ends the look.
 using MappedStep = std::function<bool(const char* bytes, std::int64_t size)>;
 
+// Called with the next step of bytes passed over; returns how many of them it took, and fewer
+// than the step ends the pass.
+using MappedPass = std::function<std::int64_t(const char* bytes, std::int64_t size)>;
+
 enum class MappedLook {
     ToTheEnd, // every byte was looked at
     Stopped,  // the step said so

@@ -80,8 +80,24 @@ private:
             if (!encodingError.isEmpty())
                 throw m_scanner.problemAtEnd(encodingError);
             m_offset += end - begin;
+            if (m_phase == Phase::Array && text.encoding() == TextEncoding::Plain)
+                passArrayMapped(source);
         }
         m_scanner.finish();
+    }
+
+    // The rest of an array that goes on past a chunk is passed over where the system holds the
+    // file rather than copied here first: its elements are only looked through for its end.
+    // Text without a mark only, which is taken as it is (UTF-8 would be checked on the way).
+    void passArrayMapped(ByteSource& source) {
+        source.passMapped(RecordText::kChunk, [this](const char* bytes, std::int64_t size) {
+            if (m_phase != Phase::Array)
+                return std::int64_t(0);
+            m_chunk = bytes;
+            const std::int64_t passed = skipArray(bytes, bytes + size) - bytes;
+            m_offset += passed;
+            return passed;
+        });
     }
 
     void keepProblem(const JsonProblem& problem) {

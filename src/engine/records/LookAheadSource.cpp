@@ -167,6 +167,22 @@ void LookAheadSource::lookMapped() {
     m_seenEnd = looked == MappedLook::ToTheEnd;
 }
 
+// Bytes ahead taken where the system holds them, looked for the first line break on the way.
+MappedLook LookAheadSource::passMapped(std::int64_t step, const MappedPass& pass) {
+    if (!m_peeking || m_seenEnd)
+        return MappedLook::Unmapped;
+    if (!m_finder)
+        m_finder = std::make_unique<BreakFinder>();
+    return m_source.lookMapped(m_ahead, step, [&](const char* bytes, std::int64_t size) {
+        const std::int64_t passed = pass(bytes, size);
+        m_ahead += passed;
+        m_finder->feed(bytes, passed);
+        if (m_onLook)
+            m_onLook(m_ahead);
+        return passed == size;
+    });
+}
+
 // The next bytes ahead, looked for the first line break on the way.
 std::int64_t LookAheadSource::look(char* buffer, std::int64_t size) {
     if (!m_finder)
