@@ -3,7 +3,7 @@
 # (default 60): fuzz_cut, the reader and the tag cutter; fuzz_records, the record cutter; then
 # fuzz_engines, both cutters on the SSE2 engine and on its plain loops, which must agree;
 # fuzz_skip, the quick look for the end of an array inside a document, the same two ways;
-# fuzz_threads, whole runs with pieces written on the writer thread and on the cutting thread,
+# fuzz_threads, whole runs with pieces written on the writer threads and on the cutting thread,
 # and several inputs cut side by side as --jobs does against one after the other. Any
 # piece that differs from what is expected, any crash or any sanitizer report stops it with
 # status 1 and leaves the input as crash-* in build-fuzz/.
@@ -93,7 +93,7 @@ printf '\041[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]
 "$build/bin/fuzz_skip" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$skip"
 
-# The writer thread's seeds: the first byte picks records (high bit) or tags and the count, the
+# The writer threads' seeds: the first byte picks records (high bit) or tags and the count, the
 # second the piece refused by a link at its name; 0x1E bytes part the inputs cut side by side.
 threads="$build/fuzz-corpus-threads"
 mkdir -p "$threads"

@@ -59,7 +59,7 @@ bool SplitCommand::splitSideBySide(const Settings& settings, qsizetype first, qs
                              GetFileName(settings.inputs.at(i).path));
     };
     work.stop = [this] { return stopRequested(); };
-    // Each thread writes its own pieces: a writer thread beside them would only take turns
+    // Each thread writes its own pieces: writer threads beside them would only take turns
     // with them for the cores.
     const PieceWritingFor writing(PieceWriting::CallingThread);
     InputPool::run(chains, settings.jobs, work);

@@ -1,4 +1,4 @@
-// Pieces written on the writer thread against the same run on the cutting thread: the same files
+// Pieces written on the writer threads against the same run on the cutting thread: the same files
 // byte for byte, the same counts and the same problems, also when a piece fails late or the run
 // is stopped.
 #include "TestSupport.h"

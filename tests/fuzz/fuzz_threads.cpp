@@ -1,4 +1,4 @@
-// libFuzzer entry for the writer thread. The first byte picks tags or records (high bit), the
+// libFuzzer entry for the writer threads. The first byte picks tags or records (high bit), the
 // tags or records a piece (low three bits, plus one) and for records a byte limit (bits 3-4:
 // none, 60, 300 bytes) and groups by /g (bit 5); the second byte, when not 0, the number of a
 // piece at whose name a symbolic link stands, so that piece is refused when it is named; the

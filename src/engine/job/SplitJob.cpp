@@ -140,7 +140,7 @@ InputResult SplitJob::cutRecords(const JobInput& input, JobControls& controls) {
     const RecordOptions options{m_way.count, m_way.linesByName && IsJsonLinesName(input.name),
                                 m_way.records};
     RecordOutcome outcome = CutRecords(source, pieces, options, answers);
-    // A piece handed to the writer thread that failed came before anything the cutter met.
+    // A piece handed to the writer threads that failed came before anything the cutter met.
     const FilePieceSink::Settled settled = pieces.settle();
     outcome.pieces -= settled.lost;
     if (settled.problem) {

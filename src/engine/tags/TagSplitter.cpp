@@ -271,7 +271,7 @@ CutOutcome CutFile(const QString& inputPath, std::int64_t x, SplitControls& cont
 
 namespace {
 
-// Holds the cutter's problem until the pieces handed to the writer thread are named: one of
+// Holds the cutter's problem until the pieces handed to the writer threads are named: one of
 // them failing came first, and the cutting would have ended there.
 class SettlingControls final : public SplitControls {
 public:
