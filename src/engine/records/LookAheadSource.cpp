@@ -156,14 +156,9 @@ bool LookAheadSource::firstBreakIsCrLf() {
 // A file is looked through where the system holds it: a minified file's only line break may be
 // at its end, and copying all of it here first cost about as much as reading it.
 void LookAheadSource::lookMapped() {
-    const MappedLook looked =
-        m_source.lookMapped(m_ahead, kStep, [this](const char* bytes, std::int64_t size) {
-            m_ahead += size;
-            const bool found = m_finder->feed(bytes, size);
-            if (m_onLook)
-                m_onLook(m_ahead);
-            return !found;
-        });
+    const MappedLook looked = passMapped(kStep, [this](const char*, std::int64_t size) {
+        return m_finder->found() ? std::int64_t(0) : size;
+    });
     m_seenEnd = looked == MappedLook::ToTheEnd;
 }
 
