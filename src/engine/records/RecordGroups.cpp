@@ -1,6 +1,7 @@
 #include "engine/records/RecordGroups.h"
 
 #include "engine/input/TemporaryFile.h"
+#include "engine/records/QuickValue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,11 +71,14 @@ void RecordGroups::beginRecord(std::string_view indent) {
     dropStaged();
     if (m_indent != indent) // the same for most records: no need to write it again
         m_indent = indent;
-    m_value.start();
     m_staging = true;
+    m_fed = false;
 }
 
 void RecordGroups::write(const char* from, const char* to) {
+    if (!m_fed)
+        m_value.start();
+    m_fed = true;
     m_value.feed(from, to);
     stage(from, to);
 }
@@ -97,14 +101,56 @@ void RecordGroups::stage(const char* from, const char* to) {
 }
 
 RecordLayout::Ended RecordGroups::endRecord() {
+    if (!m_fed)
+        m_value.start();
     m_value.finish();
-    Group& group = recordGroup();
+    return place(recordGroup(), nullptr, nullptr);
+}
+
+// Most records come whole, in one call: their value is looked up where they lie, and they go
+// to their piece without being staged. A long one is staged, so that its piece gets it in the
+// same parts as when it comes in several.
+RecordLayout::Ended RecordGroups::finishRecord(const char* from, const char* to) {
+    if (m_fed || to - from > kStaged) {
+        write(from, to);
+        return endRecord();
+    }
+    if (Group* known = knownGroup(from, to))
+        return place(*known, from, to);
+    m_value.start();
+    m_value.feed(from, to);
+    m_value.finish();
+    return place(recordGroup(), from, to);
+}
+
+// The record goes to the group's open piece: the bytes [from, to), or else those staged.
+RecordLayout::Ended RecordGroups::place(Group& group, const char* from, const char* to) {
     use(group);
     group.open->writer.beginRecord(m_indent);
-    replay(group.open->writer);
+    if (from)
+        group.open->writer.write(from, to);
+    else
+        replay(group.open->writer);
     dropStaged();
     m_last = &group;
     return group.open->writer.endRecord();
+}
+
+// The group of a whole record when its value is plain and already indexed (or missing, once
+// records without it have a group); nullptr when m_value must look at the record.
+RecordGroups::Group* RecordGroups::knownGroup(const char* from, const char* to) const {
+    const QuickValue quick = FindQuickly(m_value.tokens(), from, to);
+    switch (quick.outcome) {
+    case QuickValue::Outcome::Missing:
+        return m_none;
+    case QuickValue::Outcome::Found:
+        if (quick.text.empty() || qsizetype(quick.text.size()) > kIndexedText)
+            return nullptr;
+        return m_byText.find(QByteArrayView(quick.text.data(), qsizetype(quick.text.size())));
+    case QuickValue::Outcome::Unsure:
+        break;
+    }
+    return nullptr;
 }
 
 // The group of the record just ended. A value is named once for each way it is written:
@@ -136,6 +182,8 @@ RecordGroups::Group& RecordGroups::named(const QString& name) {
 
 // Gives the group an open piece, opened now when it has none, as the most recently used.
 void RecordGroups::use(Group& group) {
+    if (&group == m_newest) // open, and already where it goes
+        return;
     if (group.open) {
         unlink(group);
     } else {

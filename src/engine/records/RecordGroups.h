@@ -17,8 +17,9 @@ namespace bw {
 
 // Record pieces by the value at a pointer in each record: every record goes to its value's own
 // series of pieces (see PieceSink::forGroup), in input order. A record's value may come at its
-// end, so a record is staged before it is written: in memory up to kStaged bytes, beyond that
-// in an unnamed temporary file. At most openLimit pieces are open at once (and no more than the
+// end, so a record that comes in parts is staged before it is written: in memory up to kStaged
+// bytes, beyond that in an unnamed temporary file; one that comes whole goes straight to its
+// piece. At most openLimit pieces are open at once (and no more than the
 // process may open, leaving some room); one more completes
 // the least recently used, and that value's next record begins its next piece.
 class RecordGroups final : public RecordLayout {
@@ -30,6 +31,7 @@ public:
     void beginRecord(std::string_view indent) override;
     void write(const char* from, const char* to) override;
     Ended endRecord() override;
+    Ended finishRecord(const char* from, const char* to) override;
     void closeFull() override;
     void close() override;
     void abandon() override;
@@ -65,7 +67,9 @@ private:
         std::unique_ptr<PieceSink> sink;
         std::unique_ptr<Open> open; // null while the group has no open piece
     };
+    Group* knownGroup(const char* from, const char* to) const;
     Group& recordGroup();
+    Ended place(Group& group, const char* from, const char* to);
     Group& named(const QString& name);
     void use(Group& group);
     void unlink(Group& group);
@@ -90,6 +94,7 @@ private:
     Group* m_last = nullptr; // the last record's
     std::string m_indent;
     bool m_staging = false;
+    bool m_fed = false;    // the record's bytes so far went to m_value and were staged
     std::string m_staged;  // keeps its memory from record to record
     int m_stagedFile = -1; // the record's bytes beyond kStaged
     std::int64_t m_inFile = 0;
