@@ -133,7 +133,11 @@ RecordLayout::Ended RecordGroups::place(Group& group, const char* from, const ch
         replay(group.open->writer);
     dropStaged();
     m_last = &group;
-    return group.open->writer.endRecord();
+    const Ended ended = group.open->writer.endRecord();
+    // Its next record is likely of about the same size, and comes after many of others.
+    if (from)
+        group.open->writer.prepare(2 * (to - from) + 64);
+    return ended;
 }
 
 // The group of a whole record when its value is plain and already indexed (or missing, once

@@ -87,6 +87,8 @@ public:
     // another writer.
     void continueAfter(std::int64_t pieces) { m_pieces = pieces; }
     bool isOpen() const override { return m_writer.isOpen(); }
+    // For a writer used in turns with many others: see PieceWriter::prepare.
+    void prepare(qsizetype bytes) const { m_writer.prepare(bytes); }
     std::int64_t inPiece() const { return m_inPiece; } // records in the open piece
     std::int64_t pieces() const override { return m_pieces; }
     std::int64_t records() const override { return m_records; }
