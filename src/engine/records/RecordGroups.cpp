@@ -186,32 +186,37 @@ RecordGroups::Group& RecordGroups::named(const QString& name) {
 
 // Gives the group an open piece, opened now when it has none, as the most recently used.
 void RecordGroups::use(Group& group) {
-    if (&group == m_newest) // open, and already where it goes
+    if (group.open && group.used == m_clock) // already the most recently used
         return;
-    if (group.open) {
-        unlink(group);
-    } else {
+    if (!group.open) {
         if (m_openCount >= m_openLimit)
-            complete(*m_oldest);
+            complete(oldest());
         if (!group.sink)
             group.sink = m_sink.forGroup(*group.name);
         group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
         group.open->writer.continueAfter(group.pieces);
     }
-    group.open->older = m_newest;
-    group.open->newer = nullptr;
-    (m_newest ? m_newest->open->newer : m_oldest) = &group;
-    m_newest = &group;
-    ++m_openCount;
+    if (group.used == 0)
+        ++m_openCount;
+    group.used = ++m_clock;
+    m_uses.push_back(Use{.group = &group, .at = group.used});
+    if (m_uses.size() > 2 * std::size_t(m_openCount) + 64) // mostly stale: drop those
+        std::erase_if(m_uses, [](const Use& use) { return !use.live(); });
 }
 
 // Takes the group out of the open ones.
 void RecordGroups::unlink(Group& group) {
-    Open& open = *group.open;
-    (open.older ? open.older->open->newer : m_oldest) = open.newer;
-    (open.newer ? open.newer->open->older : m_newest) = open.older;
-    open.older = open.newer = nullptr;
+    if (group.used == 0)
+        return;
+    group.used = 0;
     --m_openCount;
+}
+
+// The least recently used of the open groups, of which there is one at least.
+RecordGroups::Group& RecordGroups::oldest() {
+    while (!m_uses.front().live())
+        m_uses.pop_front();
+    return *m_uses.front().group;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.
@@ -265,16 +270,17 @@ void RecordGroups::closeFull() {
 }
 
 void RecordGroups::close() {
-    while (m_oldest)
-        complete(*m_oldest);
+    while (m_openCount > 0)
+        complete(oldest());
 }
 
 void RecordGroups::abandon() {
     dropStaged();
-    while (Group* group = m_oldest) {
-        group->open->writer.abandon();
-        unlink(*group);
-        forget(*group); // what it completed before stays, and is counted
+    while (m_openCount > 0) {
+        Group& group = oldest();
+        group.open->writer.abandon();
+        unlink(group);
+        forget(group); // what it completed before stays, and is counted
     }
 }
 

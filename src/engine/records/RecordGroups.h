@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,14 +52,12 @@ public:
 
 private:
     struct Group;
-    // A group's open piece, and its neighbours among the open (allocated only while open, so
-    // many values that are not open cost less).
+    // A group's open piece (allocated only while open, so many values that are not open cost
+    // less).
     struct Open {
         Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
             : writer(sink, shape, limits, kPieceBuffer) {}
         RecordPieces writer;
-        Group* older = nullptr;
-        Group* newer = nullptr;
     };
     struct Group {
         const QString* name = nullptr; // its key in m_groups
@@ -66,6 +65,13 @@ private:
         std::int64_t records = 0;      // in them
         std::unique_ptr<PieceSink> sink;
         std::unique_ptr<Open> open; // null while the group has no open piece
+        std::uint64_t used = 0;     // its last use (m_clock), while among the open; else 0
+    };
+    // A use of a group; a later one of the same group makes it stale.
+    struct Use {
+        Group* group = nullptr;
+        std::uint64_t at = 0;
+        bool live() const { return group->used == at; }
     };
     Group* knownGroup(const char* from, const char* to) const;
     Group& recordGroup();
@@ -73,6 +79,7 @@ private:
     Group& named(const QString& name);
     void use(Group& group);
     void unlink(Group& group);
+    Group& oldest();
     void complete(Group& group);
     void forget(Group& group);
     void stage(const char* from, const char* to);
@@ -87,9 +94,10 @@ private:
     std::unordered_map<QString, Group> m_groups;
     RawTextIndex<Group> m_byText; // groups by their values' texts as written
     Group* m_none = nullptr;      // the records' without the value, once there is one
-    // The open groups from the least recently used to the most, and how many.
-    Group* m_oldest = nullptr;
-    Group* m_newest = nullptr;
+    // The open groups from the least recently used to the most, as their uses in order, the
+    // stale ones left to be skipped (and dropped now and then): a use touches no other group.
+    std::deque<Use> m_uses;
+    std::uint64_t m_clock = 0;
     int m_openCount = 0;
     Group* m_last = nullptr; // the last record's
     std::string m_indent;
