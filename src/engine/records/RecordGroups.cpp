@@ -186,7 +186,7 @@ RecordGroups::Group& RecordGroups::named(const QString& name) {
 
 // Gives the group an open piece, opened now when it has none, as the most recently used.
 void RecordGroups::use(Group& group) {
-    if (group.open && group.used == m_clock) // already the most recently used
+    if (group.open && group.open->used == m_clock) // already the most recently used
         return;
     if (!group.open) {
         if (m_openCount >= m_openLimit)
@@ -196,27 +196,29 @@ void RecordGroups::use(Group& group) {
         group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
         group.open->writer.continueAfter(group.pieces);
     }
-    if (group.used == 0)
+    if (group.open->used == 0)
         ++m_openCount;
-    group.used = ++m_clock;
-    m_uses.push_back(Use{.group = &group, .at = group.used});
-    if (m_uses.size() > 2 * std::size_t(m_openCount) + 64) // mostly stale: drop those
+    group.open->used = ++m_clock;
+    m_uses.push_back(Use{.group = &group, .at = m_clock});
+    if (m_uses.size() > 2 * std::size_t(m_openCount) + 64) { // mostly stale: drop those
         std::erase_if(m_uses, [](const Use& use) { return !use.live(); });
+        m_firstUse = 0;
+    }
 }
 
 // Takes the group out of the open ones.
 void RecordGroups::unlink(Group& group) {
-    if (group.used == 0)
+    if (!group.open || group.open->used == 0)
         return;
-    group.used = 0;
+    group.open->used = 0;
     --m_openCount;
 }
 
 // The least recently used of the open groups, of which there is one at least.
 RecordGroups::Group& RecordGroups::oldest() {
-    while (!m_uses.front().live())
-        m_uses.pop_front();
-    return *m_uses.front().group;
+    while (!m_uses[m_firstUse].live())
+        ++m_firstUse;
+    return *m_uses[m_firstUse].group;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.

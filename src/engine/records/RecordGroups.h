@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,6 +57,7 @@ private:
         Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
             : writer(sink, shape, limits, kPieceBuffer) {}
         RecordPieces writer;
+        std::uint64_t used = 0; // its last use (m_clock), while among the open; else 0
     };
     struct Group {
         const QString* name = nullptr; // its key in m_groups
@@ -65,13 +65,12 @@ private:
         std::int64_t records = 0;      // in them
         std::unique_ptr<PieceSink> sink;
         std::unique_ptr<Open> open; // null while the group has no open piece
-        std::uint64_t used = 0;     // its last use (m_clock), while among the open; else 0
     };
     // A use of a group; a later one of the same group makes it stale.
     struct Use {
         Group* group = nullptr;
         std::uint64_t at = 0;
-        bool live() const { return group->used == at; }
+        bool live() const { return group->open && group->open->used == at; }
     };
     Group* knownGroup(const char* from, const char* to) const;
     Group& recordGroup();
@@ -96,7 +95,8 @@ private:
     Group* m_none = nullptr;      // the records' without the value, once there is one
     // The open groups from the least recently used to the most, as their uses in order, the
     // stale ones left to be skipped (and dropped now and then): a use touches no other group.
-    std::deque<Use> m_uses;
+    std::vector<Use> m_uses;    // a vector, not a deque: no memory comes and goes at each use
+    std::size_t m_firstUse = 0; // those before it are stale
     std::uint64_t m_clock = 0;
     int m_openCount = 0;
     Group* m_last = nullptr; // the last record's
