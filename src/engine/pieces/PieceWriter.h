@@ -54,6 +54,14 @@ public:
         std::copy_n(bytes.data(), bytes.size(), m_buf.get() + m_used);
         m_used += bytes.size();
     }
+    // Brings the buffer's next bytes into the cache ahead of use: a writer that is one of many
+    // taking turns (a group's) would otherwise wait for memory at each of its writes.
+    void prepare(qsizetype bytes) const {
+        const char* at = m_buf.get() + m_used;
+        const char* end = m_buf.get() + std::min(m_used + bytes, m_bufferSize);
+        for (; at < end; at += 64)
+            __builtin_prefetch(at, 1);
+    }
     // Text in UTF-16 (for unicode pieces).
     void writeUtf16(QStringView text);
     // Checked UTF-8 of whole characters, as UTF-16 (for unicode pieces).

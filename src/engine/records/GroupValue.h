@@ -33,6 +33,8 @@ public:
                                : QByteArrayView();
     }
 
+    const std::vector<std::string>& tokens() const { return m_tokens; }
+
     static constexpr qsizetype kKept = 4096; // bytes of a value's text kept whole
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/records/RecordGroups.h"
 
 #include "engine/input/TemporaryFile.h"
+#include "engine/records/QuickValue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,11 +71,14 @@ void RecordGroups::beginRecord(std::string_view indent) {
     dropStaged();
     if (m_indent != indent) // the same for most records: no need to write it again
         m_indent = indent;
-    m_value.start();
     m_staging = true;
+    m_fed = false;
 }
 
 void RecordGroups::write(const char* from, const char* to) {
+    if (!m_fed)
+        m_value.start();
+    m_fed = true;
     m_value.feed(from, to);
     stage(from, to);
 }
@@ -97,14 +101,60 @@ void RecordGroups::stage(const char* from, const char* to) {
 }
 
 RecordLayout::Ended RecordGroups::endRecord() {
+    if (!m_fed)
+        m_value.start();
     m_value.finish();
-    Group& group = recordGroup();
+    return place(recordGroup(), nullptr, nullptr);
+}
+
+// Most records come whole, in one call: their value is looked up where they lie, and they go
+// to their piece without being staged. A long one is staged, so that its piece gets it in the
+// same parts as when it comes in several.
+RecordLayout::Ended RecordGroups::finishRecord(const char* from, const char* to) {
+    if (m_fed || to - from > kStaged) {
+        write(from, to);
+        return endRecord();
+    }
+    if (Group* known = knownGroup(from, to))
+        return place(*known, from, to);
+    m_value.start();
+    m_value.feed(from, to);
+    m_value.finish();
+    return place(recordGroup(), from, to);
+}
+
+// The record goes to the group's open piece: the bytes [from, to), or else those staged.
+RecordLayout::Ended RecordGroups::place(Group& group, const char* from, const char* to) {
     use(group);
     group.open->writer.beginRecord(m_indent);
-    replay(group.open->writer);
+    if (from)
+        group.open->writer.write(from, to);
+    else
+        replay(group.open->writer);
     dropStaged();
     m_last = &group;
-    return group.open->writer.endRecord();
+    const Ended ended = group.open->writer.endRecord();
+    // Its next record is likely of about the same size, and comes after many of others.
+    if (from)
+        group.open->writer.prepare(2 * (to - from) + 64);
+    return ended;
+}
+
+// The group of a whole record when its value is plain and already indexed (or missing, once
+// records without it have a group); nullptr when m_value must look at the record.
+RecordGroups::Group* RecordGroups::knownGroup(const char* from, const char* to) const {
+    const QuickValue quick = FindQuickly(m_value.tokens(), from, to);
+    switch (quick.outcome) {
+    case QuickValue::Outcome::Missing:
+        return m_none;
+    case QuickValue::Outcome::Found:
+        if (quick.text.empty() || qsizetype(quick.text.size()) > kIndexedText)
+            return nullptr;
+        return m_byText.find(QByteArrayView(quick.text.data(), qsizetype(quick.text.size())));
+    case QuickValue::Outcome::Unsure:
+        break;
+    }
+    return nullptr;
 }
 
 // The group of the record just ended. A value is named once for each way it is written:
@@ -136,30 +186,39 @@ RecordGroups::Group& RecordGroups::named(const QString& name) {
 
 // Gives the group an open piece, opened now when it has none, as the most recently used.
 void RecordGroups::use(Group& group) {
-    if (group.open) {
-        unlink(group);
-    } else {
+    if (group.open && group.open->used == m_clock) // already the most recently used
+        return;
+    if (!group.open) {
         if (m_openCount >= m_openLimit)
-            complete(*m_oldest);
+            complete(oldest());
         if (!group.sink)
             group.sink = m_sink.forGroup(*group.name);
         group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
         group.open->writer.continueAfter(group.pieces);
     }
-    group.open->older = m_newest;
-    group.open->newer = nullptr;
-    (m_newest ? m_newest->open->newer : m_oldest) = &group;
-    m_newest = &group;
-    ++m_openCount;
+    if (group.open->used == 0)
+        ++m_openCount;
+    group.open->used = ++m_clock;
+    m_uses.push_back(Use{.group = &group, .at = m_clock});
+    if (m_uses.size() > 2 * std::size_t(m_openCount) + 64) { // mostly stale: drop those
+        std::erase_if(m_uses, [](const Use& use) { return !use.live(); });
+        m_firstUse = 0;
+    }
 }
 
 // Takes the group out of the open ones.
 void RecordGroups::unlink(Group& group) {
-    Open& open = *group.open;
-    (open.older ? open.older->open->newer : m_oldest) = open.newer;
-    (open.newer ? open.newer->open->older : m_newest) = open.older;
-    open.older = open.newer = nullptr;
+    if (!group.open || group.open->used == 0)
+        return;
+    group.open->used = 0;
     --m_openCount;
+}
+
+// The least recently used of the open groups, of which there is one at least.
+RecordGroups::Group& RecordGroups::oldest() {
+    while (!m_uses[m_firstUse].live())
+        ++m_firstUse;
+    return *m_uses[m_firstUse].group;
 }
 
 // Ends the group's open piece and lets go of its file and buffer.
@@ -213,16 +272,17 @@ void RecordGroups::closeFull() {
 }
 
 void RecordGroups::close() {
-    while (m_oldest)
-        complete(*m_oldest);
+    while (m_openCount > 0)
+        complete(oldest());
 }
 
 void RecordGroups::abandon() {
     dropStaged();
-    while (Group* group = m_oldest) {
-        group->open->writer.abandon();
-        unlink(*group);
-        forget(*group); // what it completed before stays, and is counted
+    while (m_openCount > 0) {
+        Group& group = oldest();
+        group.open->writer.abandon();
+        unlink(group);
+        forget(group); // what it completed before stays, and is counted
     }
 }
 

@@ -17,8 +17,9 @@ namespace bw {
 
 // Record pieces by the value at a pointer in each record: every record goes to its value's own
 // series of pieces (see PieceSink::forGroup), in input order. A record's value may come at its
-// end, so a record is staged before it is written: in memory up to kStaged bytes, beyond that
-// in an unnamed temporary file. At most openLimit pieces are open at once (and no more than the
+// end, so a record that comes in parts is staged before it is written: in memory up to kStaged
+// bytes, beyond that in an unnamed temporary file; one that comes whole goes straight to its
+// piece. At most openLimit pieces are open at once (and no more than the
 // process may open, leaving some room); one more completes
 // the least recently used, and that value's next record begins its next piece.
 class RecordGroups final : public RecordLayout {
@@ -30,6 +31,7 @@ public:
     void beginRecord(std::string_view indent) override;
     void write(const char* from, const char* to) override;
     Ended endRecord() override;
+    Ended finishRecord(const char* from, const char* to) override;
     void closeFull() override;
     void close() override;
     void abandon() override;
@@ -49,14 +51,13 @@ public:
 
 private:
     struct Group;
-    // A group's open piece, and its neighbours among the open (allocated only while open, so
-    // many values that are not open cost less).
+    // A group's open piece (allocated only while open, so many values that are not open cost
+    // less).
     struct Open {
         Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
             : writer(sink, shape, limits, kPieceBuffer) {}
         RecordPieces writer;
-        Group* older = nullptr;
-        Group* newer = nullptr;
+        std::uint64_t used = 0; // its last use (m_clock), while among the open; else 0
     };
     struct Group {
         const QString* name = nullptr; // its key in m_groups
@@ -65,10 +66,19 @@ private:
         std::unique_ptr<PieceSink> sink;
         std::unique_ptr<Open> open; // null while the group has no open piece
     };
+    // A use of a group; a later one of the same group makes it stale.
+    struct Use {
+        Group* group = nullptr;
+        std::uint64_t at = 0;
+        bool live() const { return group->open && group->open->used == at; }
+    };
+    Group* knownGroup(const char* from, const char* to) const;
     Group& recordGroup();
+    Ended place(Group& group, const char* from, const char* to);
     Group& named(const QString& name);
     void use(Group& group);
     void unlink(Group& group);
+    Group& oldest();
     void complete(Group& group);
     void forget(Group& group);
     void stage(const char* from, const char* to);
@@ -83,13 +93,16 @@ private:
     std::unordered_map<QString, Group> m_groups;
     RawTextIndex<Group> m_byText; // groups by their values' texts as written
     Group* m_none = nullptr;      // the records' without the value, once there is one
-    // The open groups from the least recently used to the most, and how many.
-    Group* m_oldest = nullptr;
-    Group* m_newest = nullptr;
+    // The open groups from the least recently used to the most, as their uses in order, the
+    // stale ones left to be skipped (and dropped now and then): a use touches no other group.
+    std::vector<Use> m_uses;    // a vector, not a deque: no memory comes and goes at each use
+    std::size_t m_firstUse = 0; // those before it are stale
+    std::uint64_t m_clock = 0;
     int m_openCount = 0;
     Group* m_last = nullptr; // the last record's
     std::string m_indent;
     bool m_staging = false;
+    bool m_fed = false;    // the record's bytes so far went to m_value and were staged
     std::string m_staged;  // keeps its memory from record to record
     int m_stagedFile = -1; // the record's bytes beyond kStaged
     std::int64_t m_inFile = 0;

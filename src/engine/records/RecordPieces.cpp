@@ -24,12 +24,13 @@ RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const Piece
     : m_writer(sink, false, bufferSize) // the mark and the widening are done here
     , m_shape(shape)
     , m_limits(limits) {
-    const QByteArray lineBreak = shape.crLf ? "\r\n" : "\n";
+    // Literals, shared by every writer: a group's writer then reads no text of its own.
+    const QByteArray lineBreak = shape.crLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     if (shape.wide)
         m_opening = "\xFF\xFE";
     if (shape.array) {
         m_opening += encoded(shape.opening);
-        m_separator = encoded(",");
+        m_separator = encoded(QByteArrayLiteral(","));
         m_lineBreak = encoded(lineBreak);
         m_closing = encoded(lineBreak + shape.closing + lineBreak);
     } else {

@@ -46,6 +46,12 @@ public:
         std::int64_t oversize = 0; // its bytes, when it alone passes the byte limit
     };
     virtual Ended endRecord() = 0;
+    // The record's last bytes, then its end: one call where a layout may take a record that
+    // comes whole without holding it first.
+    virtual Ended finishRecord(const char* from, const char* to) {
+        write(from, to);
+        return endRecord();
+    }
     virtual void closeFull() = 0; // ends the piece the last record filled
     virtual void close() = 0;     // ends every open piece
     virtual void abandon() = 0;   // removes every open piece
@@ -81,6 +87,8 @@ public:
     // another writer.
     void continueAfter(std::int64_t pieces) { m_pieces = pieces; }
     bool isOpen() const override { return m_writer.isOpen(); }
+    // For a writer used in turns with many others: see PieceWriter::prepare.
+    void prepare(qsizetype bytes) const { m_writer.prepare(bytes); }
     std::int64_t inPiece() const { return m_inPiece; } // records in the open piece
     std::int64_t pieces() const override { return m_pieces; }
     std::int64_t records() const override { return m_records; }

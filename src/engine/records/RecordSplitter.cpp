@@ -274,11 +274,10 @@ private:
     bool recordEnds(const char* at) override {
         if (m_checking)
             return true;
-        if (m_recordFrom && at)
-            write(m_recordFrom, at);
+        const RecordLayout::Ended ended =
+            m_recordFrom && at ? m_layout->finishRecord(m_recordFrom, at) : m_layout->endRecord();
         m_recordFrom = nullptr;
         ++m_recordsSeen;
-        const RecordLayout::Ended ended = m_layout->endRecord();
         if (ended.oversize > 0)
             m_controls.recordOverLimit(m_recordsSeen, ended.oversize);
         // A full piece is closed at once, so a problem further on cannot take it. Not the
