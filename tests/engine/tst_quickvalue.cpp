@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::newRow("a later member of the same name")
             << QByteArray(R"({"a": {"x": 1}, "a": {"b": 2}})") << u"/a/b"_s << found
             << QByteArray("2");
+        QTest::newRow("the same name twice")
+            << QByteArray(R"({"k": 1, "k": 2})") << u"/k"_s << found << QByteArray("1");
         QTest::newRow("names and values beyond ASCII")
             << QByteArray(R"({"ä": 1, "ключ": "знач"})") << u"/ключ"_s << found
             << QByteArray(R"("знач")");
