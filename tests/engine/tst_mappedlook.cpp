@@ -62,6 +62,8 @@ private Q_SLOTS:
         QTest::newRow("from a page's start") << qint64(3 * 4096) << qint64(4096) << qint64(1000);
         QTest::newRow("from inside a page") << qint64(3 * 4096 + 5) << qint64(4099) << qint64(4096);
         QTest::newRow("a step beyond the end") << qint64(10000) << qint64(9999) << qint64(4096);
+        QTest::newRow("across the windows mapped in turn")
+            << qint64((17 << 20) + 5) << qint64(3) << qint64(1 << 20);
         QTest::newRow("nothing left") << qint64(10000) << qint64(10000) << qint64(4096);
     }
     void stepsGiveTheBytesInOrder() {

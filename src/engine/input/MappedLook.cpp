@@ -68,18 +68,28 @@ MappedLook LookAt(const char* bytes, std::int64_t size, std::int64_t step, const
 
 MappedLook LookMapped(int fd, std::int64_t from, std::int64_t size, std::int64_t step,
                       const MappedStep& look) {
-    if (size <= 0)
-        return MappedLook::ToTheEnd;
     static const std::int64_t page = ::sysconf(_SC_PAGESIZE);
-    const std::int64_t start = from - from % page;
-    const auto length = std::size_t(from + size - start);
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
-    if (map == MAP_FAILED)
-        return MappedLook::Unmapped;
-    const Mapping mapping{map, length};
-    ::madvise(map, length, MADV_SEQUENTIAL);
+    // A window at a time: a mapped page counts as the process's memory while it is mapped, so
+    // the pages looked at go as the look moves on.
+    constexpr std::int64_t kWindow = std::int64_t(8) << 20;
     CatchBus();
-    return LookAt(static_cast<const char*>(map) + (from - start), size, step, look);
+    for (std::int64_t done = 0; done < size;) {
+        const std::int64_t at = from + done;
+        const std::int64_t start = at - at % page;
+        const std::int64_t bytes = std::min(size - done, kWindow);
+        const auto length = std::size_t(at + bytes - start);
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
+        if (map == MAP_FAILED)
+            return MappedLook::Unmapped;
+        const Mapping mapping{map, length};
+        ::madvise(map, length, MADV_SEQUENTIAL);
+        const MappedLook looked =
+            LookAt(static_cast<const char*>(map) + (at - start), bytes, step, look);
+        if (looked != MappedLook::ToTheEnd)
+            return looked;
+        done += bytes;
+    }
+    return MappedLook::ToTheEnd;
 }
 
 } // namespace bw
