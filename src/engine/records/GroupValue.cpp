@@ -1,6 +1,7 @@
 #include "engine/records/GroupValue.h"
 
 #include "engine/input/Ascii.h"
+#include "engine/records/ScanBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,10 +11,6 @@
 namespace bw {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // A member name as written in the record, escapes and all, against a pointer's token.
 bool NameIs(const std::string& raw, const std::string& token) {
@@ -137,9 +134,7 @@ const char* GroupValue::inString(const char* at, const char* to) {
 
 // A number or literal ends before a blank, ',', '}' or ']', which is then read as structure.
 const char* GroupValue::inScalar(const char* at, const char* to) {
-    const char* end = at;
-    while (end < to && !IsBlank(*end) && *end != ',' && *end != '}' && *end != ']')
-        ++end;
+    const char* end = scan::skipScalar(at, to);
     if (m_capturing)
         take(at, end);
     if (end < to) {
@@ -175,7 +170,7 @@ void GroupValue::keyRun(const char* from, const char* to) {
 
 // Outside strings and scalars.
 void GroupValue::structural(char c) {
-    if (IsBlank(c))
+    if (scan::isBlank(c))
         return;
     Frame* top = m_frames.empty() ? nullptr : &m_frames.back();
     switch (c) {

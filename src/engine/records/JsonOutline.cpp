@@ -1,16 +1,10 @@
 #include "engine/records/JsonOutline.h"
 
+#include "engine/records/ScanBytes.h"
+
 #include <algorithm>
 
 namespace bw {
-
-namespace {
-
-bool endsScalar(char c) {
-    return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-} // namespace
 
 JsonOutline::JsonOutline(OutlineEvents& events)
     : m_events(events) {}
@@ -29,7 +23,7 @@ const char* JsonOutline::feed(const char* begin, const char* end) {
             p = string(p, end);
             break;
         case Mode::Scalar:
-            p = std::find_if(p, end, endsScalar);
+            p = scan::skipScalar(p, end);
             if (p < end)
                 m_mode = Mode::Structure;
             break;

@@ -1,6 +1,8 @@
 #include "engine/records/QuickValue.h"
 
 #include "engine/input/Ascii.h"
+#include "engine/records/ArraySkip.h"
+#include "engine/records/ScanBytes.h"
 
 namespace bw {
 
@@ -8,12 +10,8 @@ namespace {
 
 using Outcome = QuickValue::Outcome;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
 const char* SkipBlanks(const char* p, const char* to) {
-    while (p < to && IsBlank(*p))
+    while (p < to && scan::isBlank(*p))
         ++p;
     return p;
 }
@@ -28,29 +26,12 @@ const char* StringEnd(const char* p, const char* to) {
     return to;
 }
 
-// Just after the number or literal at p.
-const char* ScalarEnd(const char* p, const char* to) {
-    while (p < to && !IsBlank(*p) && *p != ',' && *p != '}' && *p != ']')
-        ++p;
-    return p;
-}
-
-// Just after the array or object at p, its strings passed over whole.
+// Just after the array or object at p: the quick look for an array's end follows both kinds of
+// bracket and passes strings over whole.
 const char* ContainerEnd(const char* p, const char* to) {
-    int depth = 0;
-    while (p < to) {
-        const char c = *p;
-        if (c == '"') {
-            p = StringEnd(p, to);
-            continue;
-        }
-        if (c == '{' || c == '[')
-            ++depth;
-        else if ((c == '}' || c == ']') && --depth == 0)
-            return p + 1;
-        ++p;
-    }
-    return to;
+    SkipState state;
+    const char* close = SkipArray(state, p + 1, to);
+    return close ? close + 1 : to;
 }
 
 const char* ValueEnd(const char* p, const char* to) {
@@ -61,7 +42,7 @@ const char* ValueEnd(const char* p, const char* to) {
     case '[':
         return ContainerEnd(p, to);
     default:
-        return ScalarEnd(p, to);
+        return scan::skipScalar(p, to);
     }
 }
 

@@ -78,11 +78,14 @@ inline bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A value ends here, in a chunk that holds the byte after it.
-inline bool endsScalar(const char* q, const char* end) {
-    if (q == end)
-        return false;
-    switch (*q) {
+// JSON's white space.
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether c, after a number or literal, ends it.
+inline bool endsScalar(char c) {
+    switch (c) {
     case ',':
     case ']':
     case '}':
@@ -94,6 +97,18 @@ inline bool endsScalar(const char* q, const char* end) {
     default:
         return false;
     }
+}
+
+// A value ends here, in a chunk that holds the byte after it.
+inline bool endsScalar(const char* q, const char* end) {
+    return q != end && endsScalar(*q);
+}
+
+// Just after the number or literal at p, not checked, or to when it goes on past it.
+inline const char* skipScalar(const char* p, const char* to) {
+    while (p < to && !endsScalar(*p))
+        ++p;
+    return p;
 }
 
 // The end of the plain whole number (no sign, exponent or leading zero), true, false or null
