@@ -98,12 +98,8 @@ void InputFile::begin() {
 
 qsizetype InputFile::read(char* dst, qsizetype room) {
     const qsizetype got = readSome(dst, room);
-    if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size))) {
-        Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
-        changed.offset = m_read;
-        changed.size = m_size;
-        throw ProblemError(changed);
-    }
+    if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size)))
+        failChangedSize(m_read);
     return got;
 }
 
@@ -124,12 +120,9 @@ MappedLook InputFile::lookMapped(qint64 ahead, qint64 step, const MappedStep& lo
         return MappedLook::Unmapped;
     const qint64 at = m_read + ahead;
     const MappedLook looked = LookMapped(m_fd, m_start + at, m_size - at, step, look);
-    if (looked == MappedLook::CutShort) {
+    if (looked == MappedLook::CutShort) { // what could be read is what the file now holds
         struct stat now {};
-        Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
-        changed.offset = ::fstat(m_fd, &now) == 0 ? std::max<qint64>(0, now.st_size - m_start) : 0;
-        changed.size = m_size;
-        throw ProblemError(changed);
+        failChangedSize(::fstat(m_fd, &now) == 0 ? std::max<qint64>(0, now.st_size - m_start) : 0);
     }
     return looked;
 }
@@ -181,6 +174,13 @@ void InputFile::noteStop() {
 void InputFile::askToStop() const {
     if (m_stop && m_stop())
         throw InputStopped{};
+}
+
+void InputFile::failChangedSize(qint64 read) const {
+    Problem changed{.stage = Problem::Stage::InputChangedSize, .inputPath = m_path};
+    changed.offset = read;
+    changed.size = m_size;
+    throw ProblemError(changed);
 }
 
 void InputFile::failWith(Problem::Stage stage, int error) const {

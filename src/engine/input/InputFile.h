@@ -66,6 +66,8 @@ private:
     void noteStop();
     void askToStop() const;
     [[noreturn]] void failWith(Problem::Stage stage, int error) const;
+    // A regular file that ended before or after its size when opened, after read bytes.
+    [[noreturn]] void failChangedSize(qint64 read) const;
 
     QString m_path;
     StopCheck m_stop;
