@@ -1,9 +1,10 @@
-// The quick look for an array's end: the SSE2 blocks against the byte-by-byte loop on text
+// The quick look for an array's end: the SSE2 and AVX2 blocks against the byte-by-byte loop on text
 // placed so that its tricky bytes fall on the edges of 64-byte blocks, fed whole and in
 // chunks; both against where the closing bracket really is.
 #include "engine/records/ArraySkip.h"
 
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,19 @@ Look lookThrough(Skip skip, const QByteArray& text, qsizetype step, bw::SkipStat
 
 bool sameState(const bw::SkipState& a, const bw::SkipState& b) {
     return a.depth == b.depth && a.inString == b.inString && a.escaped == b.escaped;
+}
+
+// The block versions this build and processor run.
+std::vector<Skip> blockSkips() {
+    std::vector<Skip> skips;
+#ifdef BRINDLEWICK_SSE2
+    skips.push_back(bw::SkipArrayBlocks);
+#endif
+#ifdef BRINDLEWICK_AVX2_SKIP
+    if (bw::HasSkipArrayAvx2())
+        skips.push_back(bw::SkipArrayAvx2);
+#endif
+    return skips;
 }
 
 } // namespace
@@ -79,11 +93,11 @@ private Q_SLOTS:
              {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(100), input.size()}) {
             const Look plain = lookThrough(bw::SkipArrayPlain, input, step);
             QCOMPARE(plain.end, expected);
-#ifdef BRINDLEWICK_SSE2
-            const Look blocks = lookThrough(bw::SkipArrayBlocks, input, step);
-            QCOMPARE(blocks.end, expected);
-            QVERIFY(sameState(blocks.state, plain.state));
-#endif
+            for (const Skip skip : blockSkips()) {
+                const Look blocks = lookThrough(skip, input, step);
+                QCOMPARE(blocks.end, expected);
+                QVERIFY(sameState(blocks.state, plain.state));
+            }
         }
     }
 
@@ -91,9 +105,8 @@ private Q_SLOTS:
     // same state behind. The text is made of the bytes that matter, in a fixed pseudo-random
     // order, and looked at from several starting states.
     void blocksMatchTheLoop() {
-#ifndef BRINDLEWICK_SSE2
-        QSKIP("built without SSE2");
-#else
+        if (blockSkips().empty())
+            QSKIP("built without SSE2");
         const char alphabet[] = {'"', '\\', '[', ']', '{', '}', 'a', ' ', '\n', ','};
         std::uint32_t seed = 12345;
         for (int round = 0; round < 400; ++round) {
@@ -108,12 +121,13 @@ private Q_SLOTS:
             const bw::SkipState start{1 + round % 5, round % 3 == 1, round % 7 == 3};
             for (const qsizetype step : {qsizetype(13), qsizetype(64), text.size()}) {
                 const Look plain = lookThrough(bw::SkipArrayPlain, text, step, start);
-                const Look blocks = lookThrough(bw::SkipArrayBlocks, text, step, start);
-                QCOMPARE(blocks.end, plain.end);
-                QVERIFY(sameState(blocks.state, plain.state));
+                for (const Skip skip : blockSkips()) {
+                    const Look blocks = lookThrough(skip, text, step, start);
+                    QCOMPARE(blocks.end, plain.end);
+                    QVERIFY(sameState(blocks.state, plain.state));
+                }
             }
         }
-#endif
     }
 };
 

@@ -263,6 +263,14 @@ private Q_SLOTS:
         QTest::newRow("after the array")
             << "{\"r\": [1, 2],\n \"b\": tru}"_ba << 2LL << 7LL
             << u"invalid literal 'tru' (true, false or null expected)"_s << 0;
+        // Places after the array are counted from its closing bracket, on its line or after.
+        QTest::newRow("after the array, on the line of its end")
+            << u"{\"r\": [\"\u00e9\",\n  \"\u00fc\"], \"b\": tru}"_s.toUtf8() << 2LL << 14LL
+            << u"invalid literal 'tru' (true, false or null expected)"_s << 0;
+        QTest::newRow("UTF-16LE, after the array, on the line of its end")
+            << encoded(u"{\"r\": [\"\u00e9\",\n  \"\u00fc\"], \"b\": tru}"_s,
+                       QStringConverter::Utf16LE)
+            << 2LL << 14LL << u"invalid literal 'tru' (true, false or null expected)"_s << 0;
         QTest::newRow("the document left open")
             << "{\"r\": [1, 2]"_ba << 1LL << 13LL
             << u"unbalanced brackets: '}' missing at the end of the input"_s << 0;

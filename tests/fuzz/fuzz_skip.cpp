@@ -1,4 +1,5 @@
-// libFuzzer entry for the quick look for an array's end: the SSE2 blocks against the plain loop.
+// libFuzzer entry for the quick look for an array's end: the SSE2 and AVX2 blocks against the
+// plain loop.
 // The first byte picks the state carried in (depth 1 to 8, inside a string, after a backslash)
 // and the size of the chunks (1 to 256 bytes, or all at once); the rest is the text. Property:
 // both find the same closing bracket, or none, and leave the same state behind.
@@ -34,11 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = (data[0] >> 5) == 0 ? size : std::size_t(1) << (data[0] >> 5);
     const char* text = reinterpret_cast<const char*>(data) + 1;
     const Look plain = lookThrough(bw::SkipArrayPlain, start, text, size - 1, step);
+    const auto same = [&plain](const Look& blocks) {
+        return blocks.end == plain.end && blocks.state.depth == plain.state.depth &&
+               blocks.state.inString == plain.state.inString &&
+               blocks.state.escaped == plain.state.escaped;
+    };
 #ifdef BRINDLEWICK_SSE2
-    const Look blocks = lookThrough(bw::SkipArrayBlocks, start, text, size - 1, step);
-    if (blocks.end != plain.end || blocks.state.depth != plain.state.depth ||
-        blocks.state.inString != plain.state.inString ||
-        blocks.state.escaped != plain.state.escaped)
+    if (!same(lookThrough(bw::SkipArrayBlocks, start, text, size - 1, step)))
+        std::abort();
+#endif
+#ifdef BRINDLEWICK_AVX2_SKIP
+    if (bw::HasSkipArrayAvx2() &&
+        !same(lookThrough(bw::SkipArrayAvx2, start, text, size - 1, step)))
         std::abort();
 #endif
     return 0;

@@ -26,6 +26,13 @@ const char* SkipArrayPlain(SkipState& state, const char* begin, const char* end)
 #ifdef BRINDLEWICK_SSE2
 // The same in blocks of 64 bytes, the last bytes byte by byte.
 const char* SkipArrayBlocks(SkipState& state, const char* begin, const char* end);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRINDLEWICK_AVX2_SKIP 1
+// The blocks with AVX2, carry-less multiply and POPCNT: only where HasSkipArrayAvx2(), which
+// SkipArray asks.
+const char* SkipArrayAvx2(SkipState& state, const char* begin, const char* end);
+bool HasSkipArrayAvx2();
+#endif
 #endif
 
 } // namespace bw

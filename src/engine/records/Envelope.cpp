@@ -151,14 +151,14 @@ private:
     }
 
     // The elements are passed over; the closing bracket goes through the scanner, which then
-    // checks the text after it in place.
+    // checks the text after it in place, counting places from the bracket.
     const char* skipArray(const char* p, const char* end) {
         const char* close = SkipArray(m_skip, p, end);
         if (!close) {
-            m_scanner.pass(p, end);
+            m_scanner.pass(end - p);
             return end;
         }
-        m_scanner.pass(p, close);
+        m_scanner.pass(close - p);
         const char* q = m_scanner.scan(close, close + 1);
         arrayEnds(q);
         return q;

@@ -25,10 +25,20 @@ struct Envelope {
     // What was found wrong at the array's end or after it: malformed text (or no end at all,
     // arrayTo then the largest offset), or an envelope over the limit. The array's elements are
     // only passed over here, so a fault among them may have misplaced its end: the cut checks
-    // the array first, and its problem comes first.
+    // the array first, and its problem comes first. The lines and columns of malformedAfter
+    // count from the array's closing bracket at line 1, column 1 (see PlacedAfterArray).
     std::optional<JsonProblem> malformedAfter;
     std::optional<Problem> refusedAfter;
 };
+
+// A problem of malformedAfter placed in the input, its array's closing bracket being at line
+// and column.
+inline JsonProblem PlacedAfterArray(JsonProblem problem, std::int64_t line, std::int64_t column) {
+    if (problem.line == 1)
+        problem.column += column - 1;
+    problem.line += line - 1;
+    return problem;
+}
 
 // What surrounds the array is held in memory to be copied into every piece, up to this much.
 inline constexpr std::int64_t kEnvelopeLimit = std::int64_t(16) << 20;

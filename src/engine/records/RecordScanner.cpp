@@ -125,15 +125,11 @@ void RecordScanner::startInArray(std::int64_t line, std::int64_t column) {
     m_carry = column - 1;
 }
 
-void RecordScanner::pass(const char* begin, const char* end) {
-    if (const char* last = lastByteIn(begin, end, '\n')) {
-        m_line += countByte(begin, last + 1, '\n');
-        m_lineStart = m_base + (last + 1 - begin);
-        m_carry = charsIn(last + 1, end);
-    } else {
-        m_carry += charsIn(begin, end);
-    }
-    m_base += end - begin;
+void RecordScanner::pass(std::int64_t size) {
+    m_base += size;
+    m_line = 1;
+    m_lineStart = m_base;
+    m_carry = 0;
     m_indent.clear();
     m_lineBlank = false;
 }

@@ -69,10 +69,11 @@ public:
     // For an array inside an envelope: the text scanned next follows the '[' of the array whose
     // elements are the records, and starts at this line and column of the input.
     void startInArray(std::int64_t line, std::int64_t column);
-    // Steps over [begin, end), the next bytes of the text, without looking at them but for their
-    // line breaks: they lie inside a container that was opened and is judged elsewhere, and
-    // places after them are counted as before.
-    void pass(const char* begin, const char* end);
+    // Steps over the next size bytes of the text without looking at them: they lie inside a
+    // container that was opened and is judged elsewhere. Places after them are counted from
+    // line 1, column 1, for the caller to place (looking at every byte only to count its lines
+    // would cost a pass through a large array when a problem after it is rare).
+    void pass(std::int64_t size);
     // Makes scan() stop just after the container that leaves fewer than depth open closes
     // (0: never), so that a reader of the envelope finds the end of its array.
     void stopBelowDepth(std::size_t depth) { m_stopDepth = depth; }

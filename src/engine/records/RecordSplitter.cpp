@@ -196,7 +196,8 @@ private:
             m_scanner.finish();
         if (m_envelope->refusedAfter)
             throw ProblemError(*m_envelope->refusedAfter);
-        throw *m_envelope->malformedAfter;
+        const JsonProblem closed = m_scanner.problemAtEnd({}); // just after the bracket
+        throw PlacedAfterArray(*m_envelope->malformedAfter, closed.line, closed.column - 1);
     }
 
     // A stop came while the input kept the run waiting: a piece of whole records is closed, one
