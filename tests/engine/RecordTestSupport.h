@@ -46,6 +46,16 @@ inline RecordOutcome cut(const QByteArray& input, const RecordOptions& options, 
     return CutRecords(source, sink, options, controls);
 }
 
+// The records of the array at path (a JSON pointer) of the document in input.
+inline RecordOutcome cutAt(const QByteArray& input, const QString& path, std::int64_t perPiece,
+                           MemorySink& sink, std::int64_t step = std::int64_t(1) << 20,
+                           std::int64_t limit = kEnvelopeLimit) {
+    MemorySource source(input, step);
+    CountingControls controls;
+    RecordOptions options{perPiece, false, RecordChoices{.path = *ParseJsonPointer(path)}, limit};
+    return CutRecords(source, sink, options, controls);
+}
+
 // Text in whatever its mark says (UTF-8 without one).
 inline QString decoded(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::encodingForData(bytes).value_or(QStringConverter::Utf8),

@@ -144,7 +144,7 @@ bool LookAheadSource::firstBreakIsCrLf() {
     if (!m_finder)
         m_finder = std::make_unique<BreakFinder>();
     if (m_peeking && !m_finder->found() && !m_seenEnd)
-        lookMapped();
+        findBreakMapped();
     if (!m_finder->found() && !m_seenEnd) {
         PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
         while (!m_finder->found() && !m_seenEnd)
@@ -155,15 +155,15 @@ bool LookAheadSource::firstBreakIsCrLf() {
 
 // A file is looked through where the system holds it: a minified file's only line break may be
 // at its end, and copying all of it here first cost about as much as reading it.
-void LookAheadSource::lookMapped() {
-    const MappedLook looked = passMapped(kStep, [this](const char*, std::int64_t size) {
+void LookAheadSource::findBreakMapped() {
+    const MappedLook looked = passAheadMapped(kStep, [this](const char*, std::int64_t size) {
         return m_finder->found() ? std::int64_t(0) : size;
     });
     m_seenEnd = looked == MappedLook::ToTheEnd;
 }
 
 // Bytes ahead taken where the system holds them, looked for the first line break on the way.
-MappedLook LookAheadSource::passMapped(std::int64_t step, const MappedPass& pass) {
+MappedLook LookAheadSource::passAheadMapped(std::int64_t step, const MappedPass& pass) {
     if (!m_peeking || m_seenEnd)
         return MappedLook::Unmapped;
     if (!m_finder)

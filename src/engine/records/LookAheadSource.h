@@ -56,7 +56,7 @@ private:
         }
         std::int64_t sizeHint() const override { return m_owner.sizeHint(); }
         MappedLook passMapped(std::int64_t step, const MappedPass& pass) override {
-            return m_owner.passMapped(step, pass);
+            return m_owner.passAheadMapped(step, pass);
         }
         std::int64_t waits() const override { return m_owner.m_source.waits(); }
 
@@ -65,8 +65,8 @@ private:
     };
 
     std::int64_t look(char* buffer, std::int64_t size);
-    void lookMapped();
-    MappedLook passMapped(std::int64_t step, const MappedPass& pass);
+    void findBreakMapped();
+    MappedLook passAheadMapped(std::int64_t step, const MappedPass& pass);
     std::int64_t take(char* buffer, std::int64_t size);
     void hold(const char* bytes, std::int64_t size);
     void spool(const char* bytes, std::int64_t size);

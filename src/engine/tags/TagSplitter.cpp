@@ -149,7 +149,7 @@ private:
             m_writer.writeLine(m_reader.line());
             return;
         }
-        m_reader.forEachPart([this](auto part) { writePart(part); });
+        m_reader.forEachPart([this](auto part) { this->writePart(part); });
         m_writer.writeLine(decltype(m_reader.line())()); // the line break
     }
 
