@@ -47,6 +47,16 @@ public:
         m_procedure.report(report.statement, report.description);
     }
 
+    void noticed(const JobInput&, const Notice& notice) override {
+        switch (notice.kind) {
+        case Notice::Kind::RecordOverLimit:
+            break;
+        }
+        if (m_run.m_overLimit.size() < kOverLimitLines)
+            m_run.m_overLimit.append(notice);
+        ++m_run.m_overLimitCount;
+    }
+
     // An input that keeps the run waiting (a FIFO, a pipe) still lets the window work, so Esc
     // and closing the window stop the run there too.
     bool stopWhileWaiting() override {
@@ -103,6 +113,8 @@ void SplitRun::start() {
 
 void SplitRun::runFiles(ReportedProcedure& procedure, const SplitWay& way) {
     int count = 0;
+    m_overLimit.clear();
+    m_overLimitCount = 0;
     PieceControls controls(*this, procedure);
     SplitJob job(way, controls);
     // Every listed file is known before the first piece is written, so none is written over.
@@ -142,8 +154,11 @@ void SplitRun::runFiles(ReportedProcedure& procedure, const SplitWay& way) {
     procedure.run(198, [&] { m_window.setProgress(0); });
     procedure.run(200, [&] { m_window.setProgressCaption(kIdleCaption); });
     // A run stopped by closing the window ends quietly: the program is on its way out.
-    if (!stopped)
-        procedure.run(202, [&] { m_dialogs.message(QStringLiteral("Done")); });
+    if (stopped)
+        return;
+    if (m_overLimitCount > 0) // before "Done", which says the run is over
+        m_dialogs.message(OverLimitMessage(m_overLimit, m_overLimitCount));
+    procedure.run(202, [&] { m_dialogs.message(QStringLiteral("Done")); });
 }
 
 QString SplitRun::pieceBase(const QString& inputPath) const {

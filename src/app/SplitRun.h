@@ -2,8 +2,10 @@
 
 #include "app/Dialogs.h"
 #include "app/WindowTexts.h"
+#include "core/Problem.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -44,6 +46,8 @@ private:
     bool m_isSplitting = false;
     bool m_stopRequested = false;
     QElapsedTimer m_sinceYield;
+    QList<Notice> m_overLimit; // the first of the run's records over the largest piece
+    qint64 m_overLimitCount = 0;
 };
 
 } // namespace bw

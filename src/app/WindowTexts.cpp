@@ -101,6 +101,20 @@ WindowReport ReportOf(const Problem& problem) {
     return WindowReport{132, kSplitLocation, ProblemText(problem)};
 }
 
+QString OverLimitMessage(const QList<Notice>& shown, qint64 count) {
+    const QLocale c = QLocale::c();
+    QStringList lines{QStringLiteral("These records are larger than the largest piece chosen, "
+                                     "so each is alone in a piece that is larger:")};
+    for (const Notice& notice : shown)
+        lines.append(QStringLiteral("%1: record %2 is %3 (largest piece %4)")
+                         .arg(notice.inputPath, QLocale().toString(notice.record),
+                              c.formattedDataSize(notice.size, 1, QLocale::DataSizeIecFormat),
+                              c.formattedDataSize(notice.limit, 1, QLocale::DataSizeIecFormat)));
+    if (count > shown.size())
+        lines.append(QStringLiteral("and %1 more").arg(QLocale().toString(count - shown.size())));
+    return lines.join(u'\n');
+}
+
 std::optional<double> ParseNumber(const QString& text) {
     static const QRegularExpression digit(QStringLiteral("\\d"));
     const QString trimmed = text.trimmed();

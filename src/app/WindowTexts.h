@@ -3,6 +3,7 @@
 #include "core/Problem.h"
 #include "engine/job/SplitChecks.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ struct WindowReport {
     QString description;
 };
 WindowReport ReportOf(const Problem& problem);
+
+// What the window tells after a run about records larger than the largest piece chosen: a line
+// for each of those shown, then how many more there were of count in all.
+QString OverLimitMessage(const QList<Notice>& shown, qint64 count);
+inline constexpr qsizetype kOverLimitLines = 10;
 
 // A number as the user's locale writes it, or in plain C notation, blanks around it allowed;
 // nullopt for anything else. A digit is required, so "inf" and "nan" are no numbers.

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 const QString kDone = QStringLiteral("Done");
 
@@ -199,6 +201,44 @@ private Q_SLOTS:
         QCOMPARE(f.pieces(), texts({"bad_split1.json", "bad_split2.json", "good_split1.json",
                                     "good_split2.json"}));
         QCOMPARE(f.dialogs.messages, QStringList{kDone});
+    }
+
+    // A record larger than the largest piece chosen is alone in a larger piece, and after the
+    // run the window says which records, the first ten, and how many more, before "Done".
+    void recordsOverTheLargestPiece_data() {
+        QTest::addColumn<int>("over");
+        QTest::addColumn<QStringList>("lines"); // {path} for the input's
+        const QString head = u"These records are larger than the largest piece chosen, so each "
+                             "is alone in a piece that is larger:"_s;
+        const QString line = u"{path}: record %1 is 2.9 KiB (largest piece 1.0 KiB)"_s;
+        QTest::newRow("one") << 1 << QStringList{head, line.arg(2)};
+        QStringList twelve{head};
+        for (int record = 2; record <= 20; record += 2)
+            twelve.append(line.arg(record));
+        twelve.append(u"and 2 more"_s);
+        QTest::newRow("twelve") << 12 << twelve;
+    }
+
+    void recordsOverTheLargestPiece() {
+        QFETCH(int, over);
+        QFETCH(QStringList, lines);
+        RecordFixture f;
+        f.action("actionCutIntoRecords")->trigger();
+        f.dialogs.editRecordOptions = [](bw::RecordOptionsForm& form) {
+            form.setMaxBytes(u"1K"_s);
+        };
+        f.action("actionRecordOptions")->trigger();
+        QByteArray input = "[";
+        for (int i = 0; i < over; ++i)
+            input += "1,\"" + QByteArray(3000, 'x') + "\",";
+        input += "1]";
+        f.list(u"in/big.json"_s, input);
+        f.startSplitting();
+        const QString path = f.path(u"in/big.json"_s);
+        for (QString& line : lines)
+            line.replace(u"{path}"_s, path);
+        QCOMPARE(f.dialogs.messages, (QStringList{lines.join(u'\n'), kDone}));
+        QVERIFY(f.dialogs.reports.isEmpty());
     }
 
     // Records take the frequency frame's x and no tag; the tag frame is off. Switching back
