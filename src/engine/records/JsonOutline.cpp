@@ -102,7 +102,7 @@ const char* JsonOutline::string(const char* p, const char* end) {
             hexDigit(*p++);
             continue;
         }
-        const char* stop = std::find_if(p, end, [](char c) { return c == '"' || c == '\\'; });
+        const char* stop = findEitherByte(p, end, '"', '\\');
         if (m_inKey)
             keep(p, std::size_t(stop - p));
         if (stop == end)
