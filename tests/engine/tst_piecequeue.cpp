@@ -325,8 +325,9 @@ private Q_SLOTS:
         // Record 31 (of t1) makes its piece of records 25, 28 and 31 too large when it ends.
         QTest::newRow("when complete")
             << ByTeam(3) << Teams(60, 31, 5000) << "a_t1_split4.jsonl" << 10;
-        // Each value's one piece passes a group's buffer, t0's first.
-        QTest::newRow("a buffer") << ByTeam(0) << JsonLines(600) << "a_t0.jsonl" << 0;
+        // Each value's one piece passes the limit with its first buffer, t1's first: its
+        // writer, the second opened, flushes its first buffer earliest (see EarlyFlush).
+        QTest::newRow("a buffer") << ByTeam(0) << JsonLines(600) << "a_t1.jsonl" << 0;
     }
     void lateGroupWriteFailure() {
         QFETCH(SplitWay, way);

@@ -12,11 +12,13 @@ namespace bw {
 namespace {
 
 // A few MiB in flight keep the writer busy while the cutter fills the next buffers; the writer
-// is woken once a fair part of that waits, so that it and the cutter wake each other seldom.
+// is woken once half of that waits, so that it and the cutter wake each other seldom (where
+// they share a core, each wake-up also costs the cutter its caches), yet it writes the half
+// before the cutter fills the other.
 constexpr std::size_t kHeldBytes = std::size_t(4) << 20;
 constexpr std::size_t kHeldSteps = 4096;
-constexpr std::size_t kWakeBytes = kHeldBytes / 4;
-constexpr std::size_t kWakeSteps = kHeldSteps / 4;
+constexpr std::size_t kWakeBytes = kHeldBytes / 2;
+constexpr std::size_t kWakeSteps = kHeldSteps / 2;
 // Buffers written, kept for the cutter's next ones.
 constexpr std::size_t kSpares = 64;
 
