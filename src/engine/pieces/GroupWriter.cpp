@@ -16,11 +16,11 @@ namespace {
 // they share a core, each wake-up also costs the cutter its caches), yet it writes the half
 // before the cutter fills the other.
 constexpr std::size_t kHeldBytes = std::size_t(4) << 20;
-constexpr std::size_t kHeldSteps = 4096;
+constexpr std::size_t kHeldSteps = 1024;
 constexpr std::size_t kWakeBytes = kHeldBytes / 2;
 constexpr std::size_t kWakeSteps = kHeldSteps / 2;
 // Buffers written, kept for the cutter's next ones.
-constexpr std::size_t kSpares = 64;
+constexpr std::size_t kSpares = 32;
 
 std::size_t HeldBy(const PooledBuffer& buffer, qsizetype size) {
     return buffer ? buffer.get_deleter().bytes : std::size_t(size);
@@ -55,8 +55,14 @@ void GroupWriter::create(PiecePtr piece, PieceFile::Reserved reserved) {
     hand(std::move(step));
 }
 
+// A buffer mostly empty (a piece's last) is copied: a small piece a record each, of values in
+// turn beyond the pieces open, would otherwise hold a whole buffer each while it waits.
 void GroupWriter::write(PiecePtr piece, PooledBuffer& buffer, qsizetype bufferSize,
                         qsizetype size) {
+    if (size <= bufferSize / 4) {
+        write(std::move(piece), buffer.get(), size);
+        return;
+    }
     Step step{Kind::Write, std::move(piece), {}, std::move(buffer), {}, size};
     buffer = hand(std::move(step), bufferSize);
     if (!buffer)

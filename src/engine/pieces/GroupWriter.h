@@ -45,7 +45,7 @@ public:
 
     void create(PiecePtr piece, PieceFile::Reserved reserved);
     // Hands over the size bytes at the start of buffer (of bufferSize bytes), putting a spare
-    // buffer of that size in its place.
+    // buffer of that size in its place (or a copy of them, when they are few).
     void write(PiecePtr piece, PooledBuffer& buffer, qsizetype bufferSize, qsizetype size);
     // Hands over a copy of the bytes.
     void write(PiecePtr piece, const char* bytes, qsizetype size);
