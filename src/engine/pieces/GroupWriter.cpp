@@ -19,7 +19,9 @@ constexpr std::size_t kHeldBytes = std::size_t(4) << 20;
 constexpr std::size_t kHeldSteps = 1024;
 constexpr std::size_t kWakeBytes = kHeldBytes / 2;
 constexpr std::size_t kWakeSteps = kHeldSteps / 2;
-// Buffers written, kept for the cutter's next ones.
+// Copies of a group's buffer (RecordGroups::kPieceBuffer) and up to a quarter of it go to
+// buffers of this size, of which those written are kept for the next ones.
+constexpr qsizetype kCopied = qsizetype(16) << 10;
 constexpr std::size_t kSpares = 32;
 
 std::size_t HeldBy(const PooledBuffer& buffer, qsizetype size) {
@@ -55,25 +57,22 @@ void GroupWriter::create(PiecePtr piece, PieceFile::Reserved reserved) {
     hand(std::move(step));
 }
 
-// A buffer mostly empty (a piece's last) is copied: a small piece a record each, of values in
-// turn beyond the pieces open, would otherwise hold a whole buffer each while it waits.
-void GroupWriter::write(PiecePtr piece, PooledBuffer& buffer, qsizetype bufferSize,
-                        qsizetype size) {
-    if (size <= bufferSize / 4) {
-        write(std::move(piece), buffer.get(), size);
-        return;
-    }
-    Step step{Kind::Write, std::move(piece), {}, std::move(buffer), {}, size};
-    buffer = hand(std::move(step), bufferSize);
-    if (!buffer)
-        buffer = TakeBuffer(std::size_t(bufferSize));
-}
-
+// A group's buffer is copied rather than taken over: the cutter goes on filling its own, which
+// stays in its core's caches, while the copy, a buffer the writer has written before, crosses
+// to the writer's. One mostly empty (a piece's last) is copied to a buffer of its own size: a
+// small piece a record each, of values in turn beyond the pieces open, would otherwise hold a
+// whole buffer each while it waits.
 void GroupWriter::write(PiecePtr piece, const char* bytes, qsizetype size) {
     Step step{Kind::Write, std::move(piece), {}, {}, {}, size};
-    step.copy = std::make_unique_for_overwrite<char[]>(std::size_t(size));
-    std::copy_n(bytes, size, step.copy.get());
-    hand(std::move(step));
+    if (size <= kCopied / 4 || size > kCopied) {
+        step.copy = std::make_unique_for_overwrite<char[]>(std::size_t(size));
+        std::copy_n(bytes, size, step.copy.get());
+        hand(std::move(step));
+        return;
+    }
+    step.buffer = m_spare ? std::move(m_spare) : TakeBuffer(std::size_t(kCopied));
+    std::copy_n(bytes, size, step.buffer.get());
+    m_spare = hand(std::move(step), true);
 }
 
 void GroupWriter::name(PiecePtr piece) {
@@ -81,8 +80,8 @@ void GroupWriter::name(PiecePtr piece) {
 }
 
 // Once full, the cutter waits for half of it to be written: one wake-up for several steps.
-// Returns a spare buffer of spareSize bytes, when one is there.
-PooledBuffer GroupWriter::hand(Step step, qsizetype spareSize) {
+// Returns a spare buffer for the next copy, when asked for and one is there.
+PooledBuffer GroupWriter::hand(Step step, bool spare) {
     std::unique_lock lock(m_mutex);
     if (isFull()) {
         ++m_awaited;
@@ -94,13 +93,11 @@ PooledBuffer GroupWriter::hand(Step step, qsizetype spareSize) {
     m_steps.push_back(std::move(step));
     if (mayStart())
         m_work.notify_one();
-    PooledBuffer spare;
-    if (spareSize > 0 && !m_spares.empty() &&
-        m_spares.back().get_deleter().bytes == std::size_t(spareSize)) {
-        spare = std::move(m_spares.back());
-        m_spares.pop_back();
-    }
-    return spare;
+    if (!spare || m_spares.empty())
+        return {};
+    PooledBuffer taken = std::move(m_spares.back());
+    m_spares.pop_back();
+    return taken;
 }
 
 // Once woken, the writer takes every step waiting before it sleeps again.
@@ -242,12 +239,6 @@ void GroupPieceSink::begin(std::int64_t number) {
 void GroupPieceSink::write(const char* bytes, std::int64_t size) {
     throwFailure();
     m_writer->write(m_piece, bytes, qsizetype(size));
-}
-
-bool GroupPieceSink::writeLater(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size) {
-    throwFailure();
-    m_writer->write(m_piece, bytes, bufferSize, size);
-    return true;
 }
 
 // Reports nothing: a failure before it is reported by the next begin() or write(), or at the

@@ -44,9 +44,6 @@ public:
     GroupWriter& operator=(const GroupWriter&) = delete;
 
     void create(PiecePtr piece, PieceFile::Reserved reserved);
-    // Hands over the size bytes at the start of buffer (of bufferSize bytes), putting a spare
-    // buffer of that size in its place (or a copy of them, when they are few).
-    void write(PiecePtr piece, PooledBuffer& buffer, qsizetype bufferSize, qsizetype size);
     // Hands over a copy of the bytes.
     void write(PiecePtr piece, const char* bytes, qsizetype size);
     // Names the complete piece, after the steps before it.
@@ -69,13 +66,13 @@ private:
         Kind kind;
         PiecePtr piece;
         std::unique_ptr<PieceFile::Reserved> reserved; // to create
-        PooledBuffer buffer;                           // the bytes to write, taken over
-        std::unique_ptr<char[]> copy;                  // or copied
+        PooledBuffer buffer;                           // the bytes to write: a copy
+        std::unique_ptr<char[]> copy;                  // or one of another size
         qsizetype size = 0;
         const char* bytes() const { return buffer ? buffer.get() : copy.get(); }
     };
 
-    PooledBuffer hand(Step step, qsizetype spareSize = 0);
+    PooledBuffer hand(Step step, bool spare = false);
     void run();
     static std::optional<Problem> perform(Step& step);
     void done(PooledBuffer buffer, qsizetype size, bool lostPiece, std::optional<Problem> problem);
@@ -96,7 +93,8 @@ private:
     int m_awaited = 0; // threads waiting for room or for the end of the steps
     std::optional<Problem> m_failure;
     std::int64_t m_lost = 0;
-    std::vector<PooledBuffer> m_spares;
+    std::vector<PooledBuffer> m_spares; // copies written, for the next ones
+    PooledBuffer m_spare;               // the calling thread's next copy
     std::thread m_thread;
 };
 
@@ -112,7 +110,6 @@ public:
 
     void begin(std::int64_t number) override;
     void write(const char* bytes, std::int64_t size) override;
-    bool writeLater(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size) override;
     void finish() override;
     void discard() override { m_piece.reset(); } // removed once the writer is done with it
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override;

@@ -60,13 +60,6 @@ public:
     // A sink for the pieces of one group of records, named by group (a safe file-name part,
     // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
     virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
-    // Takes the size bytes at the start of bytes (a buffer of bufferSize) to write them later,
-    // elsewhere, putting a fresh buffer of that size in its place; false when the sink writes
-    // them as write() does. A failure of that write is then reported by a later begin() or
-    // write(), or at the end.
-    virtual bool writeLater(PooledBuffer& /*bytes*/, qsizetype /*bufferSize*/, qsizetype /*size*/) {
-        return false;
-    }
     // Whether finishWhole() would take the open piece now.
     virtual bool takesWhole() const { return false; }
     // Completes the open piece, all of whose size bytes are at the start of bytes (a buffer of

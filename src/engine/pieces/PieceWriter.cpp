@@ -294,20 +294,11 @@ void PieceWriter::append(const char* bytes, qsizetype size) {
     m_used += size;
 }
 
-// The buffer itself goes to a target that writes later (a group's), which gives a fresh one.
 void PieceWriter::flush() {
     const qsizetype used = m_used;
     m_used = 0;
     m_room = m_bufferSize;
-    if (used == 0)
-        return;
-    try {
-        if (!m_target.writeLater(m_buf, m_bufferSize, used))
-            m_target.write(m_buf.get(), used);
-    } catch (const ProblemError& failure) {
-        writeFailed(failure);
-    }
-    m_flushed += used;
+    writeAll(m_buf.get(), used);
 }
 
 void PieceWriter::writeAll(const char* bytes, qsizetype size) {
@@ -316,18 +307,14 @@ void PieceWriter::writeAll(const char* bytes, qsizetype size) {
     try {
         m_target.write(bytes, size);
     } catch (const ProblemError& failure) {
-        writeFailed(failure);
+        if (failure.problem().stage != Problem::Stage::WritePiece)
+            throw; // not created, or a piece before it failed: nothing of this one to tell
+        Problem problem = failure.problem();
+        if (problem.offset < 0) // the target cannot tell: the first byte of this write
+            problem.offset = m_flushed;
+        failed(problem);
     }
     m_flushed += size;
-}
-
-void PieceWriter::writeFailed(const ProblemError& failure) const {
-    if (failure.problem().stage != Problem::Stage::WritePiece)
-        throw failure; // not created, or a piece before it failed: nothing of this one to tell
-    Problem problem = failure.problem();
-    if (problem.offset < 0) // the target cannot tell: the first byte of this write
-        problem.offset = m_flushed;
-    failed(problem);
 }
 
 // The first byte not written tells which part of the piece failed.

@@ -103,7 +103,6 @@ private:
     void append(const char* bytes, qsizetype size);
     void flush();
     void writeAll(const char* bytes, qsizetype size);
-    [[noreturn]] void writeFailed(const ProblemError& failure) const;
     [[noreturn]] void failed(Problem problem) const;
 
     PieceSink& m_target;
