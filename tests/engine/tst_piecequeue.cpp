@@ -100,12 +100,14 @@ QByteArray JsonLines(int count) {
 }
 
 // JSON Lines whose "team" takes three values in turn, the record at big (from 0) padded to
-// padding bytes.
-QByteArray Teams(int count, int big = -1, int padding = 0) {
+// padding bytes, and those of t0 to t0Padding.
+QByteArray Teams(int count, int big = -1, int padding = 0, int t0Padding = 1) {
     QByteArray text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        const int pad = i == big ? padding : i % 3 == 0 ? t0Padding : 1;
         text += "{\"id\":" + QByteArray::number(i) + ",\"team\":\"t" + QByteArray::number(i % 3) +
-                "\",\"pad\":\"" + QByteArray(i == big ? padding : 1, 'q') + "\"}\n";
+                "\",\"pad\":\"" + QByteArray(pad, 'q') + "\"}\n";
+    }
     return text;
 }
 
@@ -325,9 +327,9 @@ private Q_SLOTS:
         // Record 31 (of t1) makes its piece of records 25, 28 and 31 too large when it ends.
         QTest::newRow("when complete")
             << ByTeam(3) << Teams(60, 31, 5000) << "a_t1_split4.jsonl" << 10;
-        // Each value's one piece passes the limit with its first buffer, t1's first: its
-        // writer, the second opened, flushes its first buffer earliest (see EarlyFlush).
-        QTest::newRow("a buffer") << ByTeam(0) << JsonLines(600) << "a_t1.jsonl" << 0;
+        // t0's one piece passes the limit with its first buffer, long before the others
+        // complete theirs, which also pass it.
+        QTest::newRow("a buffer") << ByTeam(0) << Teams(600, -1, 0, 200) << "a_t0.jsonl" << 0;
     }
     void lateGroupWriteFailure() {
         QFETCH(SplitWay, way);

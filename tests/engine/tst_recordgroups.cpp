@@ -72,6 +72,7 @@ QMap<QString, QList<qint64>> numbersByGroup(const MemorySink& sink) {
 class FirstWrites final : public bw::PieceSink {
 public:
     QMap<QString, qint64> sizes;
+    bool later = false; // see writesLater()
 
     void begin(std::int64_t) override {}
     void write(const char*, std::int64_t size) override {
@@ -79,6 +80,7 @@ public:
             m_root->sizes.insert(m_group, size);
     }
     void finish() override {}
+    bool writesLater() const override { return m_root->later; }
     void discard() override {}
     void readBack(std::int64_t, char*, std::int64_t) override {}
     void cutBack(std::int64_t) override {}
@@ -357,10 +359,17 @@ private Q_SLOTS:
         }
     }
 
-    // Values whose records come in turn fill their buffers at one pace: their writers flush
-    // their first buffers at points spread over the buffer, so that the buffers do not all go
-    // to the file system at once.
-    void firstFlushesSpread() {
+    // Values whose records come in turn fill their buffers at one pace: where the bytes are
+    // written later, on another thread, their writers flush their first buffers at points
+    // spread over the buffer, so that the buffers do not all go to it at once; written at
+    // once, they all flush full buffers, one after another.
+    void firstFlushes_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("written later") << true;
+        QTest::newRow("written at once") << false;
+    }
+    void firstFlushes() {
+        QFETCH(bool, later);
         constexpr int kValues = 16;
         QByteArray input;
         for (int n = 0; n < kValues * 400; ++n)
@@ -368,6 +377,7 @@ private Q_SLOTS:
                      QByteArray::number(n % kValues) + "\",\"pad\":\"" + QByteArray(60, 'p') +
                      "\"}\n";
         FirstWrites sink;
+        sink.later = later;
         CountingControls controls;
         MemorySource source(input, 1 << 20);
         const RecordOutcome outcome = bw::CutRecords(source, sink, groupOptions(u"/k"_s), controls);
@@ -376,6 +386,10 @@ private Q_SLOTS:
         QList<qint64> sizes = sink.sizes.values();
         std::sort(sizes.begin(), sizes.end());
         constexpr qint64 kBuffer = bw::RecordGroups::kPieceBuffer;
+        if (!later) { // within a record of the buffer's end, alike
+            QVERIFY2(sizes.first() > kBuffer - 100, qPrintable(QString::number(sizes.first())));
+            return;
+        }
         QVERIFY2(sizes.first() >= kBuffer / 8 - 100 && sizes.last() <= kBuffer,
                  qPrintable(QString::number(sizes.first())));
         // Sixteen points in the buffer, none within a record or two of the next.

@@ -111,6 +111,7 @@ public:
     void begin(std::int64_t number) override;
     void write(const char* bytes, std::int64_t size) override;
     void finish() override;
+    bool writesLater() const override { return true; }
     void discard() override { m_piece.reset(); } // removed once the writer is done with it
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override;
     void cutBack(std::int64_t size) override;
