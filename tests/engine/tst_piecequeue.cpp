@@ -99,6 +99,18 @@ QByteArray JsonLines(int count) {
     return text;
 }
 
+// JSON Lines whose "team" takes three values in turn, the record at big (from 0) padded to
+// padding bytes, and those of t0 to t0Padding.
+QByteArray Teams(int count, int big = -1, int padding = 0, int t0Padding = 1) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        const int pad = i == big ? padding : i % 3 == 0 ? t0Padding : 1;
+        text += "{\"id\":" + QByteArray::number(i) + ",\"team\":\"t" + QByteArray::number(i % 3) +
+                "\",\"pad\":\"" + QByteArray(pad, 'q') + "\"}\n";
+    }
+    return text;
+}
+
 QByteArray Utf16(const QByteArray& utf8) {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     return encoder(QString::fromUtf8(utf8));
@@ -110,6 +122,11 @@ SplitWay Tags(std::int64_t count) {
 
 SplitWay Records(std::int64_t count, RecordChoices choices = {}) {
     return SplitWay{SplitWay::Mode::Records, count, true, std::move(choices)};
+}
+
+SplitWay ByTeam(std::int64_t count, std::int64_t maxBytes = 0) {
+    return Records(count,
+                   RecordChoices{.maxBytes = maxBytes, .groupBy = ParseJsonPointer(u"/team")});
 }
 
 // Restores the limit of a file's size, and the signal a write past it raises, at the end.
@@ -208,9 +225,15 @@ private Q_SLOTS:
             << Records(2, RecordChoices{.maxBytes = 800, .path = ParseJsonPointer(u"/items")})
             << "{\"items\": " + Objects(80) + ", \"after\": \"" + QByteArray(300, 'a') + "\"}\n"
             << "a.json" << -1;
-        QTest::newRow("records, by group")
-            << Records(5, RecordChoices{.groupBy = ParseJsonPointer(u"/team")}) << JsonLines(60)
-            << "a.jsonl" << 12;
+        QTest::newRow("records, by group") << ByTeam(5) << JsonLines(60) << "a.jsonl" << 12;
+        // More than the groups' writer holds: the cutter waits for room.
+        QTest::newRow("records, by group, many bytes")
+            << ByTeam(1000) << JsonLines(30000) << "a.jsonl" << 30;
+        QTest::newRow("records, by group, many pieces")
+            << ByTeam(1) << Teams(6000) << "a.jsonl" << 6000;
+        // Pieces larger than a group's buffer ended by size: their ends are read back.
+        QTest::newRow("records, by group, at most 30000 bytes")
+            << ByTeam(0, 30000) << JsonLines(1500) << "a.jsonl" << -1;
     }
     void samePiecesBothWays() {
         QFETCH(SplitWay, way);
@@ -234,33 +257,43 @@ private Q_SLOTS:
         QTest::addColumn<SplitWay>("way");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("refused");
-        QTest::newRow("tags, a middle piece") << Tags(1) << Objects(40) << "a.json" << 3;
-        QTest::newRow("tags, the last piece") << Tags(1) << Objects(40) << "a.json" << 40;
-        QTest::newRow("records, a middle piece") << Records(2) << JsonLines(40) << "a.jsonl" << 5;
+        QTest::addColumn<QString>("linkName");
+        QTest::addColumn<int>("before"); // pieces named before it
+        QTest::newRow("tags, a middle piece") << Tags(1) << Objects(40) << "a.json"
+                                              << "a_split3.json" << 2;
+        QTest::newRow("tags, the last piece") << Tags(1) << Objects(40) << "a.json"
+                                              << "a_split40.json" << 39;
+        QTest::newRow("records, a middle piece") << Records(2) << JsonLines(40) << "a.jsonl"
+                                                 << "a_split5.jsonl" << 4;
         QTest::newRow("records by size, a middle piece")
-            << Records(0, RecordChoices{.maxBytes = 300}) << JsonLines(40) << "a.jsonl" << 4;
+            << Records(0, RecordChoices{.maxBytes = 300}) << JsonLines(40) << "a.jsonl"
+            << "a_split4.jsonl" << 3;
+        // The third piece of t1 completes with record 16, after three of t0 and two of t2.
+        QTest::newRow("records by group, a middle piece") << ByTeam(2) << Teams(40) << "a.jsonl"
+                                                          << "a_t1_split3.jsonl" << 7;
+        // t2's first piece completes with record 5, after t0's and t1's.
+        QTest::newRow("records by group, a first piece") << ByTeam(2) << Teams(40) << "a.jsonl"
+                                                         << "a_t2.jsonl" << 2;
     }
     void lateRefusal() {
         QFETCH(SplitWay, way);
         QFETCH(QByteArray, text);
         QFETCH(QString, name);
-        QFETCH(int, refused);
+        QFETCH(QString, linkName);
+        QFETCH(int, before);
         const QString path = input(name, text);
-        const QString extension = name.mid(name.indexOf(QLatin1Char('.')));
-        const QString linkName = QStringLiteral("a_split%1%2").arg(refused).arg(extension);
         const Outcome outcome = bothWays(way, path, 0, [&](const QString& out) {
             QVERIFY(QFile::link(path, out + QLatin1Char('/') + linkName));
         });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(outcome.results, QStringList{QStringLiteral("%1 1 0").arg(refused - 1)});
+        QCOMPARE(outcome.results, QStringList{QStringLiteral("%1 1 0").arg(before)});
         QCOMPARE(outcome.problems.size(), 1);
         QVERIFY2(outcome.problems[0].startsWith(QStringLiteral("%1|0|OUT/%2|")
                                                     .arg(int(Problem::Stage::RefusedPiece))
                                                     .arg(linkName)),
                  qPrintable(outcome.problems[0]));
-        QCOMPARE(outcome.files.size(), refused); // the pieces before it, and the link
+        QCOMPARE(outcome.files.size(), before + 1); // the pieces before it, and the link
         QCOMPARE(outcome.files.value(linkName), text);
     }
 
@@ -283,6 +316,41 @@ private Q_SLOTS:
         QCOMPARE(outcome.files.size(), 6);
     }
 
+    // A group's write that fails on its writer thread, at the piece's first bytes that do not
+    // fit or at the buffer that reaches the limit: as on the cutting thread, the piece removed
+    // and none named after it.
+    void lateGroupWriteFailure_data() {
+        QTest::addColumn<SplitWay>("way");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("before");
+        // Record 31 (of t1) makes its piece of records 25, 28 and 31 too large when it ends.
+        QTest::newRow("when complete")
+            << ByTeam(3) << Teams(60, 31, 5000) << "a_t1_split4.jsonl" << 10;
+        // t0's one piece passes the limit with its first buffer, long before the others
+        // complete theirs, which also pass it.
+        QTest::newRow("a buffer") << ByTeam(0) << Teams(600, -1, 0, 200) << "a_t0.jsonl" << 0;
+    }
+    void lateGroupWriteFailure() {
+        QFETCH(SplitWay, way);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, piece);
+        QFETCH(int, before);
+        const QString path = input(QStringLiteral("a.jsonl"), text);
+        const FileSizeLimit limit(4000);
+        const Outcome outcome = bothWays(way, path);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome.results, QStringList{QStringLiteral("%1 1 0").arg(before)});
+        QCOMPARE(outcome.problems.size(), 1);
+        QVERIFY2(outcome.problems[0].startsWith(QStringLiteral("%1|%2|OUT/%3|0|0|1|4000|")
+                                                    .arg(int(Problem::Stage::WritePiece))
+                                                    .arg(EFBIG)
+                                                    .arg(piece)),
+                 qPrintable(outcome.problems[0]));
+        QCOMPARE(outcome.files.size(), before);
+    }
+
     // A stop closes the open piece and lets the writer finish those handed to it: only
     // complete pieces remain, each as the cutting thread writes it.
     void stopLeavesCompletePieces_data() {
@@ -291,6 +359,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("tags") << Tags(1) << Objects(400) << "a.json";
         QTest::newRow("records") << Records(1) << JsonLines(400) << "a.jsonl";
+        QTest::newRow("records by group") << ByTeam(1) << Teams(400) << "a.jsonl";
     }
     void stopLeavesCompletePieces() {
         QFETCH(SplitWay, way);

@@ -37,12 +37,7 @@ bool SeveralCores() {
 // As FilePieceSink and PieceWriter would report it on the calling thread.
 Problem WriteFailure(int error, bool removed, const PieceFile& file, const PieceSource& source,
                      std::int64_t written, const PieceParts& parts) {
-    Problem problem{.stage = Problem::Stage::WritePiece,
-                    .error = error,
-                    .inputPath = source.inputPath,
-                    .piecePath = file.path(),
-                    .pieceRemoved = removed,
-                    .offset = written};
+    Problem problem = WriteProblem(error, removed, file.path(), source.inputPath, written);
     parts.name(problem);
     return problem;
 }
@@ -292,6 +287,10 @@ std::optional<Problem> PieceQueue::settle(std::int64_t& lost) {
     waitUntilEmpty();
     lost = m_lost;
     return m_failure;
+}
+
+bool PieceQueue::startsWhenFull() {
+    return g_writing == PieceWriting::WriterThreadWhenFull;
 }
 
 void SetPieceWriting(PieceWriting way) {

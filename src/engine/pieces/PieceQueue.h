@@ -52,6 +52,9 @@ public:
     // Whether pieces are handed to the writer threads (see SetPieceWriting): by default when
     // there is more than one core to run them on (on one, handing over only costs).
     static bool inUse();
+    // Whether the writers start only once their work waiting is at its bound (see
+    // PieceWriting::WriterThreadWhenFull).
+    static bool startsWhenFull();
 
 private:
     friend class PieceWriters;

@@ -1,5 +1,6 @@
 #include "engine/pieces/PieceSink.h"
 
+#include "engine/pieces/GroupWriter.h"
 #include "engine/pieces/PieceQueue.h"
 
 namespace bw {
@@ -12,6 +13,16 @@ QStringView FolderOf(const QString& path) {
 }
 
 } // namespace
+
+Problem WriteProblem(int error, bool removed, const QString& piecePath, const QString& inputPath,
+                     std::int64_t offset) {
+    return Problem{.stage = Problem::Stage::WritePiece,
+                   .error = error,
+                   .inputPath = inputPath,
+                   .piecePath = piecePath,
+                   .pieceRemoved = removed,
+                   .offset = offset};
+}
 
 void PieceParts::name(Problem& problem) const {
     if (problem.part != Problem::PiecePart::None || m_count == 0)
@@ -32,10 +43,16 @@ FilePieceSink::FilePieceSink(NameFor nameFor, PieceSource source, GroupNames gro
 
 FilePieceSink::~FilePieceSink() = default;
 
+// A group's pieces go to the groups' writer thread, not to the writer threads of whole pieces:
+// they are written a buffer at a time, the groups taking turns.
 std::unique_ptr<PieceSink> FilePieceSink::forGroup(const QString& group) {
-    auto sink = std::make_unique<FilePieceSink>(m_groupNames(group), m_source, m_groupNames);
-    sink->m_queue.reset(); // a group's pieces share the writer with the others' too seldom
-    return sink;
+    if (m_queue) {
+        if (!m_groups)
+            m_groups = std::make_shared<GroupWriter>(PieceQueue::startsWhenFull());
+        return std::make_unique<GroupPieceSink>(m_groups, m_groupNames(group), m_source,
+                                                m_groupNames);
+    }
+    return std::make_unique<FilePieceSink>(m_groupNames(group), m_source, m_groupNames);
 }
 
 // A piece is only reserved here when the one before it was created in its folder; the first in
@@ -83,6 +100,13 @@ FilePieceSink::Settled FilePieceSink::settle() {
     Settled settled;
     if (m_queue)
         settled.problem = m_queue->settle(settled.lost);
+    if (m_groups) {
+        std::int64_t lost = 0;
+        std::optional<Problem> problem = m_groups->settle(lost);
+        settled.lost += lost;
+        if (!settled.problem)
+            settled.problem = std::move(problem);
+    }
     return settled;
 }
 
@@ -112,12 +136,7 @@ void FilePieceSink::finish() {
 }
 
 void FilePieceSink::fail(int error, bool removed) const {
-    throw ProblemError(Problem{.stage = Problem::Stage::WritePiece,
-                               .error = error,
-                               .inputPath = m_source.inputPath,
-                               .piecePath = m_file.path(),
-                               .pieceRemoved = removed,
-                               .offset = m_written});
+    throw ProblemError(WriteProblem(error, removed, m_file.path(), m_source.inputPath, m_written));
 }
 
 } // namespace bw

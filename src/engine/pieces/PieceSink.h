@@ -12,6 +12,7 @@
 
 namespace bw {
 
+class GroupWriter;
 class PieceQueue;
 
 // Where each part of a piece begins, so that a failure names the part its first lost byte
@@ -35,6 +36,11 @@ private:
     int m_count = 0;
 };
 
+// The problem of a piece whose write or naming failed: offset is its bytes that reached its
+// file; removed, whether the piece is gone.
+Problem WriteProblem(int error, bool removed, const QString& piecePath, const QString& inputPath,
+                     std::int64_t offset);
+
 // Where the pieces go, one at a time: begin(n) starts piece n, write() adds bytes, finish()
 // completes it and discard() removes an unfinished one (also after a failure); readBack() and
 // cutBack() take back the end of the open piece, to move it to the next one. Throws
@@ -54,6 +60,11 @@ public:
     // A sink for the pieces of one group of records, named by group (a safe file-name part,
     // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
     virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
+    // Whether the bytes written reach the file later, on another thread (as a group's do where
+    // there are writer threads): writers that fill at one pace then spread their flushes (see
+    // PieceWriter::flushEarly). Written at once, their flushes are best left together, as a
+    // run of writes costs less than the same writes between other work.
+    virtual bool writesLater() const { return false; }
     // Whether finishWhole() would take the open piece now.
     virtual bool takesWhole() const { return false; }
     // Completes the open piece, all of whose size bytes are at the start of bytes (a buffer of
@@ -73,8 +84,8 @@ public:
 // PieceQueue) while the cutting goes on; the checks that need the run's state stay on the
 // calling thread. A piece that reaches its file before it is complete is created there, once
 // the pieces before it are named, and so is the first piece in each folder, so that a folder
-// where nothing can be created is reported as soon as it is met. The groups' pieces are all
-// written on the calling thread.
+// where nothing can be created is reported as soon as it is met. The groups' pieces are
+// written by a writer thread of their own (see GroupWriter), in the same way.
 class FilePieceSink final : public PieceSink {
 public:
     using NameFor = std::function<PieceName(std::int64_t number)>;
@@ -109,8 +120,9 @@ private:
     void throwLateFailure() const;
     [[noreturn]] void fail(int error, bool removed) const;
 
-    std::unique_ptr<PieceQueue> m_queue; // none when all is written on this thread
-    std::optional<QString> m_createdIn;  // the folder of the last piece created here
+    std::unique_ptr<PieceQueue> m_queue;   // none when all is written on this thread
+    std::shared_ptr<GroupWriter> m_groups; // the groups' pieces', once there is one
+    std::optional<QString> m_createdIn;    // the folder of the last piece created here
     NameFor m_nameFor;
     PieceSource m_source;
     GroupNames m_groupNames;

@@ -98,6 +98,7 @@ private:
     std::vector<Use> m_uses;    // a vector, not a deque: no memory comes and goes at each use
     std::size_t m_firstUse = 0; // those before it are stale
     std::uint64_t m_clock = 0;
+    std::uint64_t m_opened = 0; // writers, for their first flushes (see EarlyFlush)
     int m_openCount = 0;
     Group* m_last = nullptr; // the last record's
     std::string m_indent;
