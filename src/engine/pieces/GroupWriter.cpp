@@ -1,5 +1,6 @@
 #include "engine/pieces/GroupWriter.h"
 
+#include "core/PathFunctions.h"
 #include "engine/pieces/PieceSink.h"
 
 #include <algorithm>
@@ -222,7 +223,7 @@ void GroupPieceSink::begin(std::int64_t number) {
     throwFailure();
     auto piece = std::make_shared<GroupWriter::Piece>();
     piece->inputPath = m_source.inputPath;
-    const QStringView folder = QStringView(name.path).left(name.path.lastIndexOf(u'/') + 1);
+    const QString folder = GetFolderPath(name.path, QLatin1Char('/'));
     const std::optional<QString>& createdIn = m_writer->createdIn();
     if (createdIn && folder == *createdIn) {
         m_checks.reserve(name, m_source);
@@ -231,7 +232,7 @@ void GroupPieceSink::begin(std::int64_t number) {
         m_writer->waitUntilEmpty();
         throwFailure();
         piece->file.open(name, m_source);
-        m_writer->setCreatedIn(folder.toString());
+        m_writer->setCreatedIn(folder);
     }
     m_piece = std::move(piece);
 }

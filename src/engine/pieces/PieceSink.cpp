@@ -1,18 +1,10 @@
 #include "engine/pieces/PieceSink.h"
 
+#include "core/PathFunctions.h"
 #include "engine/pieces/GroupWriter.h"
 #include "engine/pieces/PieceQueue.h"
 
 namespace bw {
-
-namespace {
-
-// The folder part of a piece's path, as it is spelled.
-QStringView FolderOf(const QString& path) {
-    return QStringView(path).left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
 
 Problem WriteProblem(int error, bool removed, const QString& piecePath, const QString& inputPath,
                      std::int64_t offset) {
@@ -62,7 +54,7 @@ void FilePieceSink::begin(std::int64_t number) {
     const PieceName name = m_nameFor(number);
     if (m_queue) {
         throwLateFailure();
-        if (m_createdIn && FolderOf(name.path) == *m_createdIn) {
+        if (m_createdIn && GetFolderPath(name.path, QLatin1Char('/')) == *m_createdIn) {
             m_file.reserve(name, m_source);
             return;
         }
@@ -70,7 +62,7 @@ void FilePieceSink::begin(std::int64_t number) {
         throwLateFailure();
     }
     m_file.open(name, m_source);
-    m_createdIn = FolderOf(name.path).toString();
+    m_createdIn = GetFolderPath(name.path, QLatin1Char('/'));
 }
 
 bool FilePieceSink::finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
