@@ -3,6 +3,7 @@
 #include "engine/input/InputFile.h"
 
 #include <cstdint>
+#include <memory>
 
 // A stream of input bytes: the engine's input files, or anything that stands in for them.
 namespace bw {
@@ -32,6 +33,35 @@ public:
     }
     // How many reads so far had to wait for their bytes (see InputFile::waits).
     virtual std::int64_t waits() const { return 0; }
+    // The bytes from `ahead` bytes past those read() has given, as a source of their own that
+    // another thread may read while this one is read; null when the source cannot (only a
+    // regular file can).
+    virtual std::unique_ptr<ByteSource> fork(std::int64_t /*ahead*/) { return nullptr; }
+};
+
+// A regular input file read from a place of its own, independently of its other readers.
+class FileAtSource final : public ByteSource {
+public:
+    FileAtSource(const InputFile& file, std::int64_t at)
+        : m_file(file)
+        , m_at(at) {}
+    std::int64_t read(char* buffer, std::int64_t size) override {
+        const std::int64_t got = m_file.readAt(m_at, buffer, qsizetype(size));
+        m_at += got;
+        return got;
+    }
+    std::int64_t sizeHint() const override { return m_file.size(); }
+    MappedLook passMapped(std::int64_t step, const MappedPass& pass) override {
+        return m_file.lookMappedAt(m_at, step, [&](const char* bytes, std::int64_t size) {
+            const std::int64_t passed = pass(bytes, size);
+            m_at += passed;
+            return passed == size;
+        });
+    }
+
+private:
+    const InputFile& m_file;
+    std::int64_t m_at;
 };
 
 // An input file read once as a stream (see InputFile).
@@ -50,6 +80,11 @@ public:
         return m_file.lookMapped(ahead, step, look);
     }
     std::int64_t waits() const override { return m_file.waits(); }
+    std::unique_ptr<ByteSource> fork(std::int64_t ahead) override {
+        if (!m_file.isRegular())
+            return nullptr;
+        return std::make_unique<FileAtSource>(m_file, m_file.bytesRead() + ahead);
+    }
 
 private:
     InputFile& m_file;

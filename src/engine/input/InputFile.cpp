@@ -103,11 +103,18 @@ qsizetype InputFile::read(char* dst, qsizetype room) {
     return got;
 }
 
-qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
+qsizetype InputFile::readAt(qint64 at, char* dst, qsizetype room) const {
+    const qsizetype got = peekAt(at, dst, room);
+    if (at + got > m_size || (got == 0 && at < m_size))
+        failChangedSize(at + got);
+    return got;
+}
+
+qsizetype InputFile::peekAt(qint64 at, char* dst, qsizetype room) const {
     if (!m_regular)
         return -1;
     for (;;) {
-        const ssize_t got = ::pread(m_fd, dst, std::size_t(room), off_t(m_start + m_read + ahead));
+        const ssize_t got = ::pread(m_fd, dst, std::size_t(room), off_t(m_start + at));
         if (got >= 0)
             return qsizetype(got);
         if (errno != EINTR)
@@ -115,10 +122,9 @@ qsizetype InputFile::peek(qint64 ahead, char* dst, qsizetype room) const {
     }
 }
 
-MappedLook InputFile::lookMapped(qint64 ahead, qint64 step, const MappedStep& look) const {
+MappedLook InputFile::lookMappedAt(qint64 at, qint64 step, const MappedStep& look) const {
     if (!m_regular)
         return MappedLook::Unmapped;
-    const qint64 at = m_read + ahead;
     const MappedLook looked = LookMapped(m_fd, m_start + at, m_size - at, step, look);
     if (looked == MappedLook::CutShort) { // what could be read is what the file now holds
         struct stat now {};

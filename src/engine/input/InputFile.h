@@ -51,11 +51,23 @@ public:
     qsizetype read(char* dst, qsizetype room);
     // Copies up to room bytes that lie `ahead` bytes past those read() has given, leaving them
     // to read(); 0 at the end. Only a regular file can: -1 for anything else.
-    qsizetype peek(qint64 ahead, char* dst, qsizetype room) const;
+    qsizetype peek(qint64 ahead, char* dst, qsizetype room) const {
+        return peekAt(m_read + ahead, dst, room);
+    }
     // Looks at the bytes from `ahead` bytes past those read() has given to the size the file
     // had when opened, where the system holds them (see LookMapped), leaving them to read().
     // Unmapped for anything but a regular file; a file cut short meanwhile throws, as read().
-    MappedLook lookMapped(qint64 ahead, qint64 step, const MappedStep& look) const;
+    MappedLook lookMapped(qint64 ahead, qint64 step, const MappedStep& look) const {
+        return lookMappedAt(m_read + ahead, step, look);
+    }
+    // The same from the input's byte at, wherever read() stands. These touch nothing that
+    // read() changes, so another thread may call them while one reads.
+    qsizetype peekAt(qint64 at, char* dst, qsizetype room) const;
+    // Reads up to room bytes from the input's byte at, checked as read() checks them (only for
+    // a regular file).
+    qsizetype readAt(qint64 at, char* dst, qsizetype room) const;
+    bool isRegular() const { return m_regular; }
+    MappedLook lookMappedAt(qint64 at, qint64 step, const MappedStep& look) const;
 
 private:
     void open(const QByteArray& file);

@@ -59,6 +59,9 @@ private:
             return m_owner.passAheadMapped(step, pass);
         }
         std::int64_t waits() const override { return m_owner.m_source.waits(); }
+        std::unique_ptr<ByteSource> fork(std::int64_t ahead) override {
+            return m_owner.m_peeking ? m_owner.m_source.fork(m_owner.m_ahead + ahead) : nullptr;
+        }
 
     private:
         LookAheadSource& m_owner;
