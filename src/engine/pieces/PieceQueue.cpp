@@ -56,8 +56,14 @@ std::optional<Problem> WriteUnnamed(PieceFile& file, PieceQueue::Piece& piece,
     return std::nullopt;
 }
 
+// ending: the bytes that end a piece that was held for them (see PieceQueue::holdEnds).
 std::optional<Problem> Name(PieceFile& file, const PieceQueue::Piece& piece,
-                            const PieceSource& source) {
+                            const PieceSource& source, const QByteArray* ending) {
+    if (ending) {
+        qint64 written = piece.size;
+        if (const int error = file.write(ending->constData(), ending->size(), written))
+            return WriteFailure(error, file.discard(), file, source, written, piece.parts);
+    }
     try {
         const PieceFile::Closing closing = file.close();
         if (closing.error != 0)
@@ -86,7 +92,14 @@ public:
     // held: the bytes the piece keeps in memory until it is written.
     void hand(PieceQueue& queue, PieceQueue::Piece piece, std::size_t held) {
         std::unique_lock lock(m_mutex);
+        const bool awaitsEnd = queue.holdsEnds(); // completed without the end
         // Once full, the cutter waits for half of it to be written: one wake-up for several.
+        // Pieces held for their end are let go first, as nothing behind them is named before.
+        if (isFull() && queue.m_holding) {
+            lock.unlock();
+            queue.endHeld(queue.m_awaitEnd());
+            lock.lock();
+        }
         if (isFull()) {
             ++m_awaited;
             m_work.notify_all();
@@ -96,7 +109,19 @@ public:
         ++queue.m_pending;
         m_waitingBytes += held;
         m_waiting.push_back(Entry{&queue, std::move(piece), held});
+        m_waiting.back().awaitsEnd = awaitsEnd;
         m_work.notify_one();
+    }
+
+    // Sets the queue's hold under the lock, which the writers read it under.
+    void setHold(PieceQueue& queue, bool holding, const std::optional<QByteArray>& ending) {
+        std::lock_guard lock(m_mutex);
+        queue.m_holding = holding;
+        if (holding)
+            return;
+        queue.m_ending = ending;
+        queue.m_dropHeld = !ending;
+        m_work.notify_all(); // the held pieces may be named, or removed, now
     }
 
     template <typename What> auto withLock(What what) {
@@ -122,6 +147,7 @@ private:
         std::size_t held;
         PieceSource source;
         bool written = false;            // by a writer, which may have failed
+        bool awaitsEnd = false;          // held for the bytes that end it
         std::unique_ptr<PieceFile> file; // none when dropped unwritten
         std::optional<Problem> problem;
 
@@ -155,42 +181,67 @@ private:
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_work.wait(lock, [this] { return m_ending || mayStart(); });
-            if (m_taken == m_waiting.size())
+            m_work.wait(lock, [this] { return m_ending || mayStart() || mayName(); });
+            if (m_taken < m_waiting.size())
+                write(lock);
+            else if (!mayName())
                 return; // ending, with every piece taken
-            // A reference stays valid while others are added behind and named before it.
-            Entry& entry = m_waiting[m_taken++];
-            const bool dropped = entry.queue->m_failure.has_value();
-            lock.unlock();
-            if (!dropped) {
-                entry.file = std::make_unique<PieceFile>();
-                entry.problem = WriteUnnamed(*entry.file, entry.piece, entry.source);
-            }
-            lock.lock();
-            entry.written = true;
             nameInOrder(lock);
         }
     }
 
+    // Writes the next piece, still unnamed; its bytes are let go at once, as a piece held for
+    // its end may wait a while to be named.
+    void write(std::unique_lock<std::mutex>& lock) {
+        // A reference stays valid while others are added behind and named before it.
+        Entry& entry = m_waiting[m_taken++];
+        const bool dropped = entry.queue->m_failure.has_value();
+        lock.unlock();
+        if (!dropped) {
+            entry.file = std::make_unique<PieceFile>();
+            entry.problem = WriteUnnamed(*entry.file, entry.piece, entry.source);
+        }
+        entry.piece.copy.reset();
+        lock.lock();
+        entry.written = true;
+        m_waitingBytes -= std::exchange(entry.held, 0);
+        if (entry.piece.buffer)
+            entry.queue->m_spares.push_back(std::move(entry.piece.buffer));
+        if (m_awaited > 0 && isHalfEmpty())
+            m_changed.notify_all(); // room for more
+    }
+
+    // Whether the piece at the front may be named (or dropped) now.
+    bool mayName() const {
+        if (m_naming || m_waiting.empty() || !m_waiting.front().written)
+            return false;
+        const Entry& front = m_waiting.front();
+        return !front.awaitsEnd || !front.queue->m_holding || front.queue->m_failure;
+    }
+
     // Names the written pieces at the front, one thread at a time.
     void nameInOrder(std::unique_lock<std::mutex>& lock) {
-        while (!m_naming && !m_waiting.empty() && m_waiting.front().written) {
+        while (mayName()) {
             Entry entry = std::move(m_waiting.front());
             m_waiting.pop_front();
             --m_taken;
-            m_waitingBytes -= entry.held;
             if (isHalfEmpty())
                 m_changed.notify_all(); // room for more
             PieceQueue& queue = *entry.queue;
-            const bool dropped = queue.m_failure.has_value() || !entry.file;
+            const bool unwanted = entry.awaitsEnd && queue.m_dropHeld;
+            const bool dropped = queue.m_failure.has_value() || !entry.file || unwanted;
+            const QByteArray* ending =
+                entry.awaitsEnd && queue.m_ending ? &*queue.m_ending : nullptr;
             m_naming = true;
             lock.unlock();
             if (!dropped && !entry.problem)
-                entry.problem = Name(*entry.file, entry.piece, entry.source);
+                entry.problem = Name(*entry.file, entry.piece, entry.source, ending);
             entry.file.reset(); // removes a piece not named; lets go of its folder
             lock.lock();
             m_naming = false;
-            settle(queue, entry, dropped);
+            if (unwanted)
+                entry.problem.reset();
+            settle(queue, entry, dropped && !unwanted);
         }
     }
 
@@ -201,8 +252,6 @@ private:
             queue.m_failure = std::move(entry.problem);
             queue.m_failed = true;
         }
-        if (entry.piece.buffer)
-            queue.m_spares.push_back(std::move(entry.piece.buffer));
         if (--queue.m_pending == 0) // the queue may be gone once the lock is let go
             m_changed.notify_all();
     }
@@ -233,7 +282,21 @@ private:
 };
 
 PieceQueue::~PieceQueue() {
+    if (m_holding) // the end never came: the run ended before it
+        endHeld(std::nullopt);
     waitUntilEmpty();
+}
+
+void PieceQueue::holdEnds(AwaitEnd awaitEnd) {
+    m_awaitEnd = std::move(awaitEnd);
+    PieceWriters::instance().setHold(*this, true, std::nullopt);
+}
+
+void PieceQueue::endHeld(const std::optional<QByteArray>& ending) {
+    if (!m_holding)
+        return;
+    m_awaitEnd = nullptr;
+    PieceWriters::instance().setHold(*this, false, ending);
 }
 
 bool PieceQueue::inUse() {
@@ -278,6 +341,8 @@ std::optional<Problem> PieceQueue::failure() const {
 }
 
 void PieceQueue::waitUntilEmpty() {
+    if (m_holding)
+        endHeld(m_awaitEnd());
     if (!m_handed)
         return;
     PieceWriters::instance().waitUntilEmpty(*this);

@@ -5,9 +5,11 @@
 #include "engine/pieces/PieceFile.h"
 #include "engine/pieces/PieceSink.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +43,19 @@ public:
     // replaced by a spare one; a small one is copied, which costs less than a buffer each.
     void hand(PieceFile::Reserved file, PooledBuffer& buffer, qsizetype bufferSize, qsizetype size,
               const PieceParts& parts);
+    // The pieces handed from now on are written but held unnamed: the bytes that end them are
+    // not known yet. endHeld() appends those bytes to each and names them, in order, or removes
+    // them. Where the queue must wait for them meanwhile (for room, or to empty), it asks
+    // awaitEnd for those bytes; awaitEnd must not hand pieces itself.
+    using AwaitEnd = std::function<std::optional<QByteArray>()>;
+    void holdEnds(AwaitEnd awaitEnd);
+    // Ends the held pieces with ending, or without one removes them, and every piece handed
+    // after: the run's pieces were never pieces, and count as neither named nor lost. Nothing
+    // to do when none are held.
+    void endHeld(const std::optional<QByteArray>& ending);
+    // Whether pieces handed now are held for their end, or removed.
+    bool holdsEnds() const { return m_holding || m_dropHeld; }
+    bool dropsPieces() const { return m_dropHeld; }
     // The first piece that failed, once one did.
     std::optional<Problem> failure() const;
     // Waits until every piece handed over is named or dropped.
@@ -62,8 +77,12 @@ private:
 
     bool m_handed = false;             // the writer threads have been asked for
     std::atomic<bool> m_failed{false}; // seen without the lock, as it is asked for each piece
+    bool m_holding = false; // pieces handed are held (see holdEnds); changed by this thread
+    AwaitEnd m_awaitEnd;
     // What the writer threads change, under their lock.
     int m_pending = 0;
+    std::optional<QByteArray> m_ending; // for the held pieces, once known
+    bool m_dropHeld = false;            // or they are removed, and those handed after
     std::int64_t m_lost = 0;
     std::optional<Problem> m_failure;
     std::vector<PooledBuffer> m_spares;

@@ -54,7 +54,8 @@ void FilePieceSink::begin(std::int64_t number) {
     const PieceName name = m_nameFor(number);
     if (m_queue) {
         throwLateFailure();
-        if (m_createdIn && GetFolderPath(name.path, QLatin1Char('/')) == *m_createdIn) {
+        const QString folder = GetFolderPath(name.path, QLatin1Char('/'));
+        if (m_queue->holdsEnds() || (m_createdIn && folder == *m_createdIn)) {
             m_file.reserve(name, m_source);
             return;
         }
@@ -63,6 +64,18 @@ void FilePieceSink::begin(std::int64_t number) {
     }
     m_file.open(name, m_source);
     m_createdIn = GetFolderPath(name.path, QLatin1Char('/'));
+}
+
+bool FilePieceSink::holdEnds(AwaitEnd awaitEnd) {
+    if (!m_queue)
+        return false;
+    m_queue->holdEnds(std::move(awaitEnd));
+    return true;
+}
+
+void FilePieceSink::endHeld(const std::optional<QByteArray>& ending) {
+    if (m_queue)
+        m_queue->endHeld(ending);
 }
 
 bool FilePieceSink::finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
@@ -104,6 +117,8 @@ FilePieceSink::Settled FilePieceSink::settle() {
 
 // A piece that cannot be written whole is no piece: it is removed before the failure travels.
 void FilePieceSink::write(const char* bytes, std::int64_t size) {
+    if (m_queue && m_queue->dropsPieces())
+        return; // the run's pieces are removed (see endHeld)
     createReserved();
     if (const int error = m_file.write(bytes, size, m_written))
         fail(error, m_file.discard()); // the file keeps its path for the report
@@ -121,6 +136,10 @@ void FilePieceSink::cutBack(std::int64_t size) {
 }
 
 void FilePieceSink::finish() {
+    if (m_queue && m_queue->dropsPieces()) {
+        m_file.discard();
+        return;
+    }
     createReserved();
     const PieceFile::Closing closing = m_file.close();
     if (closing.error != 0)

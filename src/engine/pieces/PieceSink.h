@@ -4,6 +4,7 @@
 #include "engine/input/Buffers.h"
 #include "engine/pieces/PieceFile.h"
 
+#include <QByteArray>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,14 @@ public:
                              const PieceParts& /*parts*/) {
         return false;
     }
+    // The pieces completed from now on are held unnamed until endHeld(): the bytes that end
+    // each are not known yet, and it adds them (see PieceQueue::holdEnds; awaitEnd is asked
+    // where the sink must wait for them meanwhile). False when the sink cannot hold pieces:
+    // they are then completed as they are.
+    using AwaitEnd = std::function<std::optional<QByteArray>()>;
+    virtual bool holdEnds(AwaitEnd /*awaitEnd*/) { return false; }
+    // Completes the held pieces with ending, or without one removes them.
+    virtual void endHeld(const std::optional<QByteArray>& /*ending*/) {}
 };
 
 // Pieces as files, opened through PieceFile, so a piece is never written over a file of the run
@@ -106,6 +115,11 @@ public:
     bool takesWhole() const override { return m_queue && m_file.isReserved(); }
     bool finishWhole(PooledBuffer& bytes, qsizetype bufferSize, qsizetype size,
                      const PieceParts& parts) override;
+    // Held pieces are written by the writer threads, where every piece then goes whole, the
+    // first in a folder too: a folder where nothing can be created is then reported a few
+    // pieces later, as a late failure.
+    bool holdEnds(AwaitEnd awaitEnd) override;
+    void endHeld(const std::optional<QByteArray>& ending) override;
 
     // Waits until the pieces handed to the writer threads are named. problem: the first of them
     // that failed (the pieces after it were dropped unnamed); lost: how many were not named.

@@ -38,6 +38,14 @@ RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const Piece
         m_closing = m_separator;
     }
     m_smallestNext = m_separator.size() + m_lineBreak.size() + (shape.wide ? 2 : 1);
+    m_closingLater = shape.closingLater;
+}
+
+QByteArray RecordPieces::closeWith(const QByteArray& closing) {
+    if (m_shape.array)
+        m_closing = m_lineBreak + encoded(closing) + m_lineBreak;
+    m_closingLater = false;
+    return m_closing;
 }
 
 QByteArray RecordPieces::encoded(const QByteArray& utf8) const {
@@ -117,7 +125,8 @@ void RecordPieces::carryOver() {
 void RecordPieces::close() {
     if (!isOpen())
         return;
-    m_writer.write(m_closing);
+    if (!m_closingLater)
+        m_writer.write(m_closing);
     m_writer.close(); // a piece that cannot be completed is abandoned as open
     ++m_pieces;
     m_records += m_inPiece;

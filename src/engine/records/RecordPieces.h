@@ -25,6 +25,9 @@ struct PieceShape {
     // from its "]" on: the brackets, or the document around an array inside it.
     QByteArray opening = "[";
     QByteArray closing = "]";
+    // The closing is not known yet: pieces are completed without what ends them, which their
+    // sink adds (see PieceSink::holdEnds), until RecordPieces::closeWith() gives it.
+    bool closingLater = false;
 };
 
 // Where a piece ends: at this many records, and before its file would pass this many bytes;
@@ -82,6 +85,9 @@ public:
     void closeFull() override { close(); }
     void close() override;   // ends the open piece, if any
     void abandon() override; // removes the open piece, if any
+    // The closing text that was to come later (see PieceShape::closingLater); returns the bytes
+    // that end a piece, for those completed without them.
+    QByteArray closeWith(const QByteArray& closing);
 
     // The next piece is number pieces + 1: a series that goes on after pieces completed by
     // another writer.
@@ -108,6 +114,7 @@ private:
     QByteArray m_separator; // between two records: "," or a line break
     QByteArray m_lineBreak; // before each record of an array
     QByteArray m_closing;
+    bool m_closingLater = false;     // pieces are completed without m_closing
     std::int64_t m_smallestNext = 0; // bytes that the smallest next record would add
     std::int64_t m_inPiece = 0;
     std::int64_t m_pieces = 0;
