@@ -53,6 +53,7 @@ public:
     int begun = 0;
     int discarded = 0;
     std::optional<std::int64_t> failAfter;
+    bool mayHold = false;
 
     void begin(std::int64_t number) override {
         ++root().begun;
@@ -68,8 +69,29 @@ public:
                                        .offset = *failAfter});
     }
     void finish() override {
+        if (m_dropping)
+            return;
         root().pieces.append(m_open);
         root().names.append(m_group + QLatin1Char('#') + QString::number(m_number));
+    }
+    // With mayHold, pieces may be held for their end (see PieceSink::holdEnds): they are kept
+    // as they come, and get it, or go, when it comes.
+    bool holdEnds(AwaitEnd) override {
+        m_heldFrom = mayHold ? pieces.size() : -1;
+        return mayHold;
+    }
+    void endHeld(const std::optional<QByteArray>& ending) override {
+        if (m_heldFrom < 0)
+            return;
+        if (ending) {
+            for (qsizetype i = m_heldFrom; i < pieces.size(); ++i)
+                pieces[i] += *ending;
+        } else {
+            pieces.resize(m_heldFrom);
+            names.resize(m_heldFrom);
+            m_dropping = true;
+        }
+        m_heldFrom = -1;
     }
     void discard() override { ++root().discarded; }
     void readBack(std::int64_t offset, char* bytes, std::int64_t size) override {
@@ -94,6 +116,8 @@ private:
     QString m_group;
     std::int64_t m_number = 0;
     QByteArray m_open;
+    qsizetype m_heldFrom = -1; // the first piece held for its end, while they are
+    bool m_dropping = false;   // the pieces held went, and those after them go
 };
 
 } // namespace bw::test

@@ -6,6 +6,7 @@
 #include "engine/job/SplitJob.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/pieces/PieceQueue.h"
+#include "engine/records/EnvelopeCut.h"
 
 #include <QDir>
 #include <QMap>
@@ -111,6 +112,20 @@ QByteArray Teams(int count, int big = -1, int padding = 0, int t0Padding = 1) {
     return text;
 }
 
+// A document of count records of about `size` bytes each, in an array at /items between other
+// members; after: the text after the array. Larger than a read of the input, the array is cut
+// while its end is still looked for.
+QByteArray Document(int count, int size, const QByteArray& after = ", \"after\": [1, 2]}\n",
+                    int faultAt = -1) {
+    QByteArray text = "{\"before\": true,\n \"items\": [";
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? ",\n  " : "\n  ") + QByteArray(i == faultAt ? "tru, " : "") +
+                "{\"id\": " + QByteArray::number(i) + ", \"pad\": \"" +
+                QByteArray(size, char('a' + i % 26)) + "\"}";
+    }
+    return text + "\n ]" + after;
+}
+
 QByteArray Utf16(const QByteArray& utf8) {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     return encoder(QString::fromUtf8(utf8));
@@ -183,14 +198,24 @@ private:
         const Outcome one = Run(way, path, calling, PieceWriting::CallingThread, stopAt);
         // Pieces wait behind the one being written, as when the writer is slower than the cutter.
         const Outcome other = Run(way, path, threaded, PieceWriting::WriterThreadWhenFull, stopAt);
-        [&] {
-            QCOMPARE(other.results, one.results);
-            QCOMPARE(other.problems, one.problems);
-            QCOMPARE(other.files.keys(), one.files.keys());
-            for (const QString& name : one.files.keys())
-                QVERIFY2(other.files.value(name) == one.files.value(name), qPrintable(name));
-        }();
+        compare(other, one);
+        if (way.records.path) { // and held until the end of the document is waited for
+            const QString held = folder(QStringLiteral("held%1").arg(m_runs));
+            if (prepare)
+                prepare(held);
+            SetEnvelopeLook(EnvelopeLook::WhenAwaited);
+            compare(Run(way, path, held, PieceWriting::WriterThreadWhenFull, stopAt), one);
+            SetEnvelopeLook(EnvelopeLook::Beside);
+        }
         return other;
+    }
+
+    static void compare(const Outcome& other, const Outcome& one) {
+        QCOMPARE(other.results, one.results);
+        QCOMPARE(other.problems, one.problems);
+        QCOMPARE(other.files.keys(), one.files.keys());
+        for (const QString& name : one.files.keys())
+            QVERIFY2(other.files.value(name) == one.files.value(name), qPrintable(name));
     }
 
 private Q_SLOTS:
@@ -225,6 +250,17 @@ private Q_SLOTS:
             << Records(2, RecordChoices{.maxBytes = 800, .path = ParseJsonPointer(u"/items")})
             << "{\"items\": " + Objects(80) + ", \"after\": \"" + QByteArray(300, 'a') + "\"}\n"
             << "a.json" << -1;
+        // Held unnamed until the end of the document is known, more than the writers hold.
+        QTest::newRow("records, in a document larger than a read")
+            << Records(3, RecordChoices{.path = ParseJsonPointer(u"/items")})
+            << Document(1000, 2000) << "a.json" << 334;
+        QTest::newRow("records, in a document larger than a read, JSON Lines out")
+            << Records(3, RecordChoices{.format = RecordFormat::Lines,
+                                        .path = ParseJsonPointer(u"/items")})
+            << Document(1000, 2000) << "a.json" << 334;
+        QTest::newRow("records, in a document, one piece larger than a buffer")
+            << Records(0, RecordChoices{.path = ParseJsonPointer(u"/items")})
+            << Document(1000, 2000) << "a.json" << 1;
         QTest::newRow("records, by group") << ByTeam(5) << JsonLines(60) << "a.jsonl" << 12;
         // More than the groups' writer holds: the cutter waits for room.
         QTest::newRow("records, by group, many bytes")
@@ -351,6 +387,40 @@ private Q_SLOTS:
         QCOMPARE(outcome.files.size(), before);
     }
 
+    // The text after an array found wrong while the array is cut: as when it is found before,
+    // no piece is left, and the array's own fault is told first.
+    void envelopeFaults_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("problem"); // its start
+        QTest::newRow("garbage after the document") << Document(1000, 2000, "}\nx\n") << "0 1 0"
+                                                    << "trailing garbage";
+        QTest::newRow("a member left open after the array")
+            << Document(1000, 2000, ", \"after\": [1, 2}\n") << "0 1 0"
+            << "expected";
+        QTest::newRow("a fault in the array, and garbage after it")
+            << Document(1000, 2000, "}\nx\n", 700) << "0 1 0"
+            << "invalid literal";
+        // Pieces before the fault are complete, as the text after the array is sound.
+        QTest::newRow("a fault in the array alone") << Document(1000, 2000, "}\n", 700) << "233 1 0"
+                                                    << "invalid literal";
+    }
+    void envelopeFaults() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, result);
+        QFETCH(QString, problem);
+        const QString path = input(QStringLiteral("a.json"), text);
+        const Outcome outcome =
+            bothWays(Records(3, RecordChoices{.path = ParseJsonPointer(u"/items")}), path);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome.results, QStringList{result});
+        QCOMPARE(outcome.problems.size(), 1);
+        QVERIFY2(outcome.problems[0].section(QLatin1Char('|'), 7).contains(problem),
+                 qPrintable(outcome.problems[0]));
+        QCOMPARE(outcome.files.size(), result.section(QLatin1Char(' '), 0, 0).toInt());
+    }
+
     // A stop closes the open piece and lets the writer finish those handed to it: only
     // complete pieces remain, each as the cutting thread writes it.
     void stopLeavesCompletePieces_data() {
@@ -360,6 +430,9 @@ private Q_SLOTS:
         QTest::newRow("tags") << Tags(1) << Objects(400) << "a.json";
         QTest::newRow("records") << Records(1) << JsonLines(400) << "a.jsonl";
         QTest::newRow("records by group") << ByTeam(1) << Teams(400) << "a.jsonl";
+        QTest::newRow("records in a document")
+            << Records(1, RecordChoices{.path = ParseJsonPointer(u"/items")}) << Document(399, 3000)
+            << "a.json";
     }
     void stopLeavesCompletePieces() {
         QFETCH(SplitWay, way);

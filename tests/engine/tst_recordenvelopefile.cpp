@@ -1,10 +1,12 @@
 // An array inside a document, read from a file: the document is looked through where the
-// system holds the file (mapped) rather than copied, in steps of a megabyte. The pieces and
-// the problems must be those of the same bytes read from memory, wherever the array's end, a
-// fault or the first line break falls.
+// system holds the file (mapped) rather than copied, in steps of a megabyte, before the cut or
+// while it goes on (the pieces held until the look is done). The pieces and the problems must
+// be those of the same bytes read from memory, wherever the array's end, a fault or the first
+// line break falls.
 #include "RecordTestSupport.h"
 #include "engine/input/ByteSource.h"
 #include "engine/input/InputFile.h"
+#include "engine/records/EnvelopeCut.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,9 +49,10 @@ struct Cut {
     QList<QByteArray> pieces;
 };
 
-Cut CutFrom(bw::ByteSource& source) {
+Cut CutFrom(bw::ByteSource& source, bool mayHold = false) {
     Cut cut;
     MemorySink sink;
+    sink.mayHold = mayHold;
     CountingControls controls;
     const bw::RecordOptions options{
         700, false, bw::RecordChoices{.path = *bw::ParseJsonPointer(u"/data/items"_s)}};
@@ -113,13 +116,24 @@ private Q_SLOTS:
         const Cut expected = CutFrom(memory);
         bw::InputFile opened(path);
         bw::InputSource source(opened);
-        const Cut mapped = CutFrom(source);
+        compare(CutFrom(source), expected);
+        // Cut while the rest of the document is looked through, the pieces held until then.
+        bw::InputFile again(path);
+        bw::InputSource sourceAgain(again);
+        bw::SetEnvelopeLook(bw::EnvelopeLook::WhenAwaited);
+        const Cut held = CutFrom(sourceAgain, true);
+        bw::SetEnvelopeLook(bw::EnvelopeLook::Beside);
+        compare(held, expected);
+    }
 
+private:
+    static void compare(const Cut& mapped, const Cut& expected) {
         QCOMPARE(int(mapped.outcome.problem), int(expected.outcome.problem));
         QCOMPARE(mapped.outcome.json.line, expected.outcome.json.line);
         QCOMPARE(mapped.outcome.json.column, expected.outcome.json.column);
         QCOMPARE(mapped.outcome.json.reason, expected.outcome.json.reason);
         QCOMPARE(mapped.outcome.records, expected.outcome.records);
+        QCOMPARE(mapped.outcome.pieces, expected.outcome.pieces);
         QCOMPARE(mapped.pieces.size(), expected.pieces.size());
         for (qsizetype i = 0; i < mapped.pieces.size(); ++i)
             QVERIFY2(mapped.pieces[i] == expected.pieces[i], qPrintable(QString::number(i)));

@@ -8,6 +8,7 @@
 #include "engine/records/RecordText.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace bw {
@@ -44,15 +45,51 @@ QString DescribeByte(char c) {
 // The outline follows the pointer through the document's first bytes (before) while the scanner
 // beside it checks them; the skipper finds the array's end; the outline and the scanner follow
 // the rest (after). Both are held up to the limit.
-class EnvelopeReader final : public OutlineEvents, public RecordEvents {
+class EnvelopeReader final : public OutlineEvents, public RecordEvents, public EnvelopeRest {
 public:
     EnvelopeReader(const JsonPointer& pointer, std::int64_t limit)
         : m_pointer(pointer)
         , m_limit(limit) {}
 
     Envelope run(ByteSource& source) {
+        keepingLateProblems([&] {
+            start(source);
+            readChunks(source, false);
+        });
+        return envelope();
+    }
+
+    // Reads as far as the array's start and the rest of the chunk that holds it; true when the
+    // rest is left to finish(). The text before the array moves into start.
+    bool begin(ByteSource& source, Envelope& start) {
+        bool stopped = false;
+        keepingLateProblems([&] {
+            this->start(source);
+            stopped = readChunks(source, true);
+        });
+        start = envelope();
+        if (stopped) { // held once: it may be as large as the limit
+            m_beforeMoved = std::int64_t(m_envelope.before.size());
+            m_envelope.before = std::string();
+        }
+        return stopped;
+    }
+
+    Envelope finish(ByteSource& from) override {
+        keepingLateProblems([&] {
+            m_text = std::make_unique<RecordText>(from); // plain text: no mark to find there
+            passArrayMapped(from);
+            readChunks(from, false);
+        });
+        return envelope();
+    }
+
+private:
+    // A problem after the array's start is kept in the envelope, to be told after any problem
+    // the cut finds in the array.
+    template <typename Read> void keepingLateProblems(Read read) {
         try {
-            read(source);
+            read();
         } catch (const JsonProblem& problem) {
             if (!m_arrayBegun)
                 throw;
@@ -62,28 +99,39 @@ public:
                 throw;
             m_envelope.refusedAfter = failure.problem();
         }
+    }
+
+    Envelope envelope() {
         m_envelope.before.erase(0, m_envelope.before.find_first_not_of(" \t\r\n"));
         return m_envelope;
     }
 
-private:
-    void read(ByteSource& source) {
-        RecordText text(source);
-        text.start();
-        m_scanner.setEncoding(text.encoding());
+    void start(ByteSource& source) {
+        m_text = std::make_unique<RecordText>(source);
+        m_text->start();
+        m_scanner.setEncoding(m_text->encoding());
+    }
+
+    // Reads the text's chunks; true when it stopped in the array, where asked to (plain text
+    // only, whose rest may be read from another source of the same bytes).
+    bool readChunks(ByteSource& source, bool stopInArray) {
         const char* begin = nullptr;
         const char* end = nullptr;
         QString encodingError;
-        while (text.next(begin, end, encodingError)) {
+        while (m_text->next(begin, end, encodingError)) {
             m_chunk = begin;
             chunk(begin, end);
             if (!encodingError.isEmpty())
                 throw m_scanner.problemAtEnd(encodingError);
             m_offset += end - begin;
-            if (m_phase == Phase::Array && text.encoding() == TextEncoding::Plain)
+            if (m_phase == Phase::Array && m_text->encoding() == TextEncoding::Plain) {
+                if (stopInArray)
+                    return true;
                 passArrayMapped(source);
+            }
         }
         m_scanner.finish();
+        return false;
     }
 
     // The rest of an array that goes on past a chunk is passed over where the system holds the
@@ -205,7 +253,8 @@ private:
 
     void hold(std::string& into, const char* from, const char* to) {
         into.append(from, std::size_t(to - from));
-        if (std::int64_t(m_envelope.before.size() + m_envelope.after.size()) > m_limit)
+        if (m_beforeMoved + std::int64_t(m_envelope.before.size() + m_envelope.after.size()) >
+            m_limit)
             throw ProblemError(Problem{.stage = Problem::Stage::EnvelopeTooLarge,
                                        .size = m_limit,
                                        .pointer = m_pointer.text()});
@@ -290,7 +339,9 @@ private:
     std::size_t m_arrayDepth = 0;
     SkipState m_skip;
     bool m_arrayBegun = false; // problems from here on are kept in the envelope
+    std::unique_ptr<RecordText> m_text;
     Envelope m_envelope;
+    std::int64_t m_beforeMoved = 0; // the size of the text before the array, once moved out
     const char* m_chunk = nullptr;
     std::int64_t m_offset = 0; // of m_chunk in the text
     std::int64_t m_line = 1;   // where the text after the document has got to
@@ -301,6 +352,15 @@ private:
 
 Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer, std::int64_t limit) {
     return EnvelopeReader(pointer, limit).run(source);
+}
+
+EnvelopeStart ReadEnvelopeStart(ByteSource& source, const JsonPointer& pointer,
+                                std::int64_t limit) {
+    auto reader = std::make_unique<EnvelopeReader>(pointer, limit);
+    EnvelopeStart start;
+    if (reader->begin(source, start.envelope))
+        start.rest = std::move(reader);
+    return start;
 }
 
 } // namespace bw

@@ -6,6 +6,7 @@
 #include "engine/records/RecordScanner.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,5 +53,28 @@ inline constexpr std::int64_t kEnvelopeLimit = std::int64_t(16) << 20;
 // kept in the envelope instead.
 Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer,
                       std::int64_t limit = kEnvelopeLimit);
+
+// The rest of an envelope whose start was read (see ReadEnvelopeStart).
+class EnvelopeRest {
+public:
+    virtual ~EnvelopeRest() = default;
+    // Reads on from where the start left off, in from (a source of the same bytes standing
+    // there, see ByteSource::fork); the envelope then holds all but the text before the array,
+    // which went with the start. Throws as ReadEnvelope.
+    virtual Envelope finish(ByteSource& from) = 0;
+};
+
+// The envelope read in two steps, so that the cut may begin on the array before its end is
+// known: the first, here, reads as far as the array's start (and the rest of the chunk that
+// holds it). When the array goes on beyond that in plain text (no mark), `rest` reads the
+// remainder, from another source of the same bytes, on another thread if need be; else rest is
+// null and the envelope is whole. envelope: its text before the array, arrayFrom, line and
+// column; whole when rest is null. Throws as ReadEnvelope.
+struct EnvelopeStart {
+    Envelope envelope;
+    std::unique_ptr<EnvelopeRest> rest;
+};
+EnvelopeStart ReadEnvelopeStart(ByteSource& source, const JsonPointer& pointer,
+                                std::int64_t limit = kEnvelopeLimit);
 
 } // namespace bw

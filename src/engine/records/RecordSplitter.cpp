@@ -3,6 +3,7 @@
 #include "core/PathFunctions.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/records/ArrayList.h"
+#include "engine/records/EnvelopeCut.h"
 #include "engine/records/LookAheadSource.h"
 #include "engine/records/RecordText.h"
 
@@ -53,11 +54,13 @@ public:
             m_wide =
                 m_text.encoding() != TextEncoding::Plain && m_text.encoding() != TextEncoding::Utf8;
             if (m_envelope)
-                m_scanner.startInArray(m_envelope->line, m_envelope->column);
-            if (m_envelope && (m_envelope->malformedAfter || m_envelope->refusedAfter))
+                m_scanner.startInArray(m_envelope->envelope().line, m_envelope->envelope().column);
+            if (m_envelope && m_envelope->besideTheCut())
+                m_scanner.stopBelowDepth(1); // the array's end is found here
+            if (m_envelope && m_envelope->wrongAfter())
                 checkArray();
             else
-                cut();
+                cutToTheEnd();
         } catch (const InputStopped&) {
             stopWhileWaiting();
         } catch (const JsonProblem& problem) {
@@ -78,7 +81,8 @@ public:
             found(OutcomeOf(failure.problem()), failure.problem());
             abandonPiece();
         }
-        if (m_layout) {
+        settleOnTheWayOut();
+        if (m_layout && !(m_envelope && m_envelope->piecesRemoved())) {
             m_outcome.pieces = m_layout->pieces();
             m_outcome.records = m_layout->records();
         }
@@ -87,22 +91,41 @@ public:
 
 private:
     // The whole input is looked through for the array and its envelope, which then begin and
-    // end every piece in place of the brackets.
+    // end every piece in place of the brackets: before the cut, or beside it where it can, but
+    // not where a piece's size depends on its end (a byte limit), nor for groups, whose pieces
+    // take turns.
     void readEnvelope() {
-        m_lookShare = 0.5;
-        m_envelope =
-            ReadEnvelope(m_ahead.ahead(), *m_options.choices.path, m_options.envelopeLimit);
-        // The closing bracket gets the indentation of the line that opens the array, as
-        // pretty-printers place it.
-        std::string& before = m_envelope->before;
-        const std::size_t line = before.rfind('\n') + 1; // 0 when there is none
-        const std::size_t blanks = before.find_first_not_of(" \t", line);
-        m_around.closing =
-            QByteArray::fromStdString(before.substr(line, blanks - line) + m_envelope->after);
-        m_around.opening = QByteArray::fromStdString(before);
-        // Held once: each may be as large as the limit.
-        before = std::string();
-        m_envelope->after = std::string();
+        m_envelope.emplace(*m_options.choices.path, m_options.envelopeLimit, m_pieces);
+        m_envelope->read(m_ahead.ahead(),
+                         m_options.choices.maxBytes == 0 && !m_options.choices.groupBy);
+        if (!m_envelope->besideTheCut())
+            m_lookShare = 0.5;
+    }
+
+    // Every way out of the run settles the pieces held for the look beside the cut: a problem
+    // the cut found is told before the look's.
+    void settleOnTheWayOut() {
+        if (!m_envelope)
+            return;
+        try {
+            m_envelope->settle();
+        } catch (const ProblemError& failure) {
+            if (m_outcome.problem == RecordOutcome::Problem::None)
+                found(OutcomeOf(failure.problem()), failure.problem());
+        }
+    }
+
+    // The cut, and when the look beside it found the text after the array wrong, the check of
+    // the rest of the array, as for a look that came first, its pieces removed.
+    void cutToTheEnd() {
+        if (cut() && m_envelope)
+            m_envelope->settle();
+        if (!m_envelope || !m_envelope->wrongAfter())
+            return;
+        abandonPiece();
+        m_layout.reset();
+        m_envelope->setPieces(nullptr);
+        checkArray();
     }
 
     // The controls' turn while the input is looked through; a stop ends the run there.
@@ -127,13 +150,15 @@ private:
         const auto clip = [&](std::int64_t offset) {
             return begin + std::clamp<std::int64_t>(offset - at, 0, end - begin);
         };
-        const char* from = clip(m_envelope->arrayFrom);
-        end = clip(m_envelope->arrayTo);
+        const char* from = clip(m_envelope->envelope().arrayFrom);
+        end = clip(m_envelope->envelope().arrayTo);
         begin = from;
-        return at < m_envelope->arrayTo;
+        return at < m_envelope->envelope().arrayTo;
     }
 
-    void cut() {
+    // True when it cut to the end of the records, false when it stopped or the look beside it
+    // found the text after the array wrong.
+    bool cut() {
         const char* begin = nullptr;
         const char* end = nullptr;
         QString encodingError;
@@ -150,24 +175,29 @@ private:
             m_recordFrom = nullptr;
             if (!encodingError.isEmpty())
                 throw m_scanner.problemAtEnd(encodingError);
+            if (m_envelope && m_envelope->besideTheCut() && m_scanner.depth() == 0)
+                return true; // the array's end: what follows is the look's
             if (stop != end || (m_stopping && !m_scanner.inRecord())) {
                 closePiece(); // stopped between records
                 m_outcome.stopped = true;
-                return;
+                return false;
             }
             if (m_stopping && m_text.bytesRead() > m_stopAskedAt + RecordText::kChunk) {
                 abandonPiece(); // the record goes on too long to wait for
                 m_outcome.stopped = true;
-                return;
+                return false;
             }
             // A read that waited means the input trickles in: the controls get their turn now,
             // so a stop ends the run at the end of this record.
             if (!m_stopping &&
                 (m_text.bytesRead() - m_yieldedAt >= kYieldEvery || m_input.waits() != m_waitsSeen))
                 yield();
+            if (m_envelope && m_envelope->cameWrong())
+                return false;
         }
         m_scanner.finish();
         closePiece();
+        return true;
     }
 
     // The look through found the document wrong where it placed the array's end or after it,
@@ -194,10 +224,11 @@ private:
         }
         if (m_scanner.depth() > 0)
             m_scanner.finish();
-        if (m_envelope->refusedAfter)
-            throw ProblemError(*m_envelope->refusedAfter);
+        const Envelope& envelope = m_envelope->envelope();
+        if (envelope.refusedAfter)
+            throw ProblemError(*envelope.refusedAfter);
         const JsonProblem closed = m_scanner.problemAtEnd({}); // just after the bracket
-        throw PlacedAfterArray(*m_envelope->malformedAfter, closed.line, closed.column - 1);
+        throw PlacedAfterArray(*envelope.malformedAfter, closed.line, closed.column - 1);
     }
 
     // A stop came while the input kept the run waiting: a piece of whole records is closed, one
@@ -255,7 +286,10 @@ private:
         if (const std::optional<JsonPointer>& groupBy = m_options.choices.groupBy)
             return std::make_unique<RecordGroups>(m_pieces, shape(), limits, *groupBy,
                                                   m_options.openGroups);
-        return std::make_unique<RecordPieces>(m_pieces, shape(), limits);
+        auto pieces = std::make_unique<RecordPieces>(m_pieces, shape(), limits);
+        if (m_envelope)
+            m_envelope->setPieces(pieces.get());
+        return pieces;
     }
 
     // Asked once, for the first record: the document around the records moves into the pieces.
@@ -265,10 +299,11 @@ private:
             format == RecordFormat::Array ||
             (format == RecordFormat::AsInput && m_scanner.shape() == RecordScanner::Shape::Array);
         PieceShape shape{.array = array, .wide = m_wide, .crLf = m_crLf};
-        if (!m_around.opening.isEmpty())
-            std::swap(shape.opening, m_around.opening);
-        if (!m_around.closing.isEmpty())
-            std::swap(shape.closing, m_around.closing);
+        if (m_envelope) {
+            shape.opening = m_envelope->takeOpening();
+            shape.closing = m_envelope->takeClosing();
+            shape.closingLater = m_envelope->closingLater();
+        }
         return shape;
     }
 
@@ -336,12 +371,6 @@ private:
     RecordScanner m_scanner;
     FirstValueArrays m_firstArrays; // what a refused single object holds
     RecordOutcome m_outcome;
-    // The document around an array inside it, until it goes into the pieces' shape.
-    struct {
-        QByteArray opening;
-        QByteArray closing;
-    } m_around;
-    std::optional<Envelope> m_envelope;
     std::int64_t m_textAt = 0; // text offset of the next chunk
     double m_lookShare = 0;    // of the progress, the looking through the input
     std::int64_t m_lookedAt = 0;
@@ -353,6 +382,8 @@ private:
     std::int64_t m_stopAskedAt = 0; // input bytes read when the stop was asked for
     std::int64_t m_yieldedAt = 0;
     std::int64_t m_waitsSeen = 0;
+    // The document around an array inside it; last, as it may have a thread of its own.
+    std::optional<EnvelopeCut> m_envelope;
 };
 
 } // namespace

@@ -81,11 +81,14 @@ struct RecordOutcome {
 // them (see RecordPieces). The pieces keep the input's text when it
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
-// With choices.path, the whole input is looked through first (ReadEnvelope), so nothing is written
+// With choices.path, the whole input is looked through (ReadEnvelope), so nothing is written
 // for a path that names no array or a document malformed before or after the array; malformed
 // text among the array's elements is found by the cut, as without a path, the pieces before it
 // kept. When a fault among them also breaks the text after where the look placed the array's
-// end, nothing is written and the fault among them is reported.
+// end, nothing is written and the fault among them is reported. Where the input is a file and
+// its pieces can be held unnamed (see PieceSink::holdEnds), the look beyond the array's start
+// runs on a thread of its own while the array is cut (see EnvelopeCut); otherwise it comes
+// first.
 // With choices.groupBy, each record goes to the pieces of its value there (see RecordGroups),
 // each value's through its own sink from pieces.forGroup().
 RecordOutcome CutRecords(ByteSource& input, PieceSink& pieces, const RecordOptions& options,
