@@ -93,8 +93,9 @@ printf '\041[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]
 "$build/bin/fuzz_skip" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$skip"
 
-# The writer threads' seeds: the first byte picks records (high bit) or tags and the count, the
-# second the piece refused by a link at its name; 0x1E bytes part the inputs cut side by side.
+# The writer threads' seeds: the first byte picks records (high bit) or tags and the count, and
+# records in a document (0x40), the second the piece refused by a link at its name; 0x1E bytes
+# part the inputs cut side by side.
 threads="$build/fuzz-corpus-threads"
 mkdir -p "$threads"
 printf '\000\003[\n{\n"a": 1\n},\n{\n"a": 2\n},\n{\n"a": 3\n},\n{\n"a": 4\n}\n]\n' >"$threads/seed-tags"
@@ -105,5 +106,6 @@ printf '\000\001[\n{\n"a": 1\n}\n]\n\036[\n{\n"a": 2\n},\n{\n"a": 3\n}\n]\n\036\
     >"$threads/seed-inputs"
 printf '\241\000[{"g":"b"},{"g":"b"}]\036[{"g":"x"},{"g":"b_x"}]\036[{"g":1}]\036[{"g":"b"}]' \
     >"$threads/seed-groups-inputs"
+printf '\302\002[\n  {"a": 1},\n  {"b": [2, "]"]},\n  "x",\n  3,\n  {"c": {}}\n]' >"$threads/seed-document"
 exec "$build/bin/fuzz_threads" -max_total_time="$share" -max_len=4096 -timeout=10 \
     -print_final_stats=1 "$threads"

@@ -1,11 +1,14 @@
 // libFuzzer entry for the writer threads. The first byte picks tags or records (high bit), the
 // tags or records a piece (low three bits, plus one) and for records a byte limit (bits 3-4:
-// none, 60, 300 bytes) and groups by /g (bit 5); the second byte, when not 0, the number of a
-// piece at whose name a symbolic link stands, so that piece is refused when it is named; the
-// rest is the input, cut from a file by the job as the tool does. Property: written on the
-// writer thread and on the cutting thread, the run gives the same files byte for byte (and
-// nothing else in the folder), the same counts and the same problems. The writer starts only
-// once its queue is full, so pieces wait behind the one it writes, as behind one that fails.
+// none, 60, 300 bytes), groups by /g (bit 5) and the records of /r in a document (bit 6: the
+// input is put inside one, before and after other members); the second byte, when not 0, the
+// number of a piece at whose name a symbolic link stands, so that piece is refused when it is
+// named; the rest is the input, cut from a file by the job as the tool does. Property: written
+// on the writer thread and on the cutting thread, the run gives the same files byte for byte
+// (and nothing else in the folder), the same counts and the same problems. The writer starts
+// only once its queue is full, so pieces wait behind the one it writes, as behind one that
+// fails. In a document, the pieces of the writer thread are held while the rest of the document
+// is looked through beside the cut: also with that look done only once the cut waits for it.
 // Then the input, cut at its 0x1E bytes into up to eight files of names that may meet (a.json,
 // A.json, sub/a.json, a_b.json, ...), is cut with all pieces in one folder by three threads as
 // the tool's --jobs does, against the same inputs cut one after the other: the same files, the
@@ -15,6 +18,7 @@
 #include "engine/job/SplitJob.h"
 #include "engine/pieces/PieceNames.h"
 #include "engine/pieces/PieceQueue.h"
+#include "engine/records/EnvelopeCut.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -178,11 +182,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         way.records.maxBytes = kLimits[(choice >> 3) & 3];
         if (choice & 0x20)
             way.records.groupBy = bw::ParseJsonPointer(u"/g");
+        if (choice & 0x40)
+            way.records.path = bw::ParseJsonPointer(u"/r");
     }
+    const QByteArray body(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2);
+    const QByteArray text =
+        way.records.path ? "{\"a\": [1, {\"r\": 2}],\n \"r\": " + body + ",\n \"z\": 3}\n" : body;
     const QString input = Scratch() + QStringLiteral("/in.json");
     QFile file(input);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(data) + 2, qint64(size) - 2) != qint64(size) - 2)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         std::abort();
     file.close();
     const Outcome calling = Run(way, input, Scratch() + QStringLiteral("/calling"), data[1],
@@ -191,10 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  bw::PieceWriting::WriterThreadWhenFull);
     if (!(calling == threaded))
         Report("calling thread", calling, threaded);
+    if (way.records.path) {
+        bw::SetEnvelopeLook(bw::EnvelopeLook::WhenAwaited);
+        const Outcome held = Run(way, input, Scratch() + QStringLiteral("/held"), data[1],
+                                 bw::PieceWriting::WriterThreadWhenFull);
+        bw::SetEnvelopeLook(bw::EnvelopeLook::Beside);
+        if (!(calling == held))
+            Report("held to the end", calling, held);
+    }
 
     const QString inputs = Scratch() + QStringLiteral("/inputs");
-    const QStringList paths = FolderInputs(
-        inputs, QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2));
+    const QStringList paths = FolderInputs(inputs, body);
     const Outcome inOrder = RunFolder(way, paths, Scratch() + QStringLiteral("/in-order"), 1);
     const Outcome sideBySide = RunFolder(way, paths, Scratch() + QStringLiteral("/pool"), 3);
     QDir(inputs).removeRecursively();

@@ -182,10 +182,10 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_work.wait(lock, [this] { return m_ending || mayStart() || mayName(); });
-            if (m_taken < m_waiting.size())
+            if (m_taken < m_waiting.size() && (mayStart() || m_ending))
                 write(lock);
-            else if (!mayName())
-                return; // ending, with every piece taken
+            else if (m_ending && !mayName())
+                return; // every piece taken
             nameInOrder(lock);
         }
     }
