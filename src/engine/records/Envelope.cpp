@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace bw {
 
@@ -56,7 +57,7 @@ public:
             start(source);
             readChunks(source, false);
         });
-        return envelope();
+        return std::move(envelope()); // the reader is done with it
     }
 
     // Reads as far as the array's start and the rest of the chunk that holds it; true when the
@@ -67,11 +68,12 @@ public:
             this->start(source);
             stopped = readChunks(source, true);
         });
-        start = envelope();
-        if (stopped) { // held once: it may be as large as the limit
-            m_beforeMoved = std::int64_t(m_envelope.before.size());
-            m_envelope.before = std::string();
-        }
+        start = std::move(envelope());
+        m_envelope = Envelope();
+        m_envelope.arrayFrom = start.arrayFrom; // the text before is held once, by start
+        m_envelope.line = start.line;
+        m_envelope.column = start.column;
+        m_beforeMoved = std::int64_t(start.before.size());
         return stopped;
     }
 
@@ -81,7 +83,7 @@ public:
             passArrayMapped(from);
             readChunks(from, false);
         });
-        return envelope();
+        return std::move(envelope()); // the reader is done with it
     }
 
 private:
@@ -101,7 +103,7 @@ private:
         }
     }
 
-    Envelope envelope() {
+    Envelope& envelope() {
         m_envelope.before.erase(0, m_envelope.before.find_first_not_of(" \t\r\n"));
         return m_envelope;
     }
