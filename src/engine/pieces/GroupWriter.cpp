@@ -17,13 +17,14 @@ namespace {
 // a step per group's buffer (see RecordGroups::kLaterPieceBuffer), hundreds to a batch, keeps
 // the hand-overs and their lock rare.
 constexpr qsizetype kBatchBytes = qsizetype(64) << 10;
-constexpr std::size_t kBatchSteps = 1024; // also bounds the pieces reserved and waiting
+constexpr std::size_t kBatchSteps = 512;
 // A few MiB in flight keep the writer busy while the cutter fills the next batches; the writer
 // is woken once half of that waits, so that it and the cutter wake each other seldom (where
 // they share a core, each wake-up also costs the cutter its caches), yet it writes the half
-// before the cutter fills the other.
+// before the cutter fills the other. The steps are bounded too, as each piece waiting to be
+// created holds its name and checks: small pieces of many values would hold far more memory.
 constexpr std::size_t kHeldBatches = 64;
-constexpr std::size_t kWakeBatches = kHeldBatches / 2;
+constexpr std::size_t kHeldSteps = 4096;
 // A piece's bytes are gathered to be written this many at a time; no more pieces than this
 // gather at once (the others are written as their bytes come), which bounds the memory where
 // many pieces stay open.
@@ -112,6 +113,7 @@ void GroupWriter::handOpen() {
             m_room.wait(lock, [this] { return isHalfEmpty(); });
             --m_awaited;
         }
+        m_heldSteps += m_open->steps.size();
         m_batches.push_back(std::move(m_open));
         if (mayStart())
             m_work.notify_one();
@@ -143,9 +145,11 @@ void GroupWriter::run() {
             BatchPtr batch = std::move(m_batches.front());
             m_batches.pop_front();
             m_busy = true;
+            const std::size_t steps = batch->steps.size();
             lock.unlock();
             performAll(*batch);
             lock.lock();
+            m_heldSteps -= steps;
             done(std::move(batch));
         } while (!m_batches.empty());
     }
@@ -281,15 +285,15 @@ bool GroupWriter::mayStart() const {
         return false;
     if (m_awaited > 0 || isFull())
         return true;
-    return !m_whenFull && m_batches.size() >= kWakeBatches;
+    return !m_whenFull && (m_batches.size() >= kHeldBatches / 2 || m_heldSteps >= kHeldSteps / 2);
 }
 
 bool GroupWriter::isFull() const {
-    return m_batches.size() >= kHeldBatches;
+    return m_batches.size() >= kHeldBatches || m_heldSteps >= kHeldSteps;
 }
 
 bool GroupWriter::isHalfEmpty() const {
-    return m_batches.size() <= kHeldBatches / 2;
+    return m_batches.size() <= kHeldBatches / 2 && m_heldSteps <= kHeldSteps / 2;
 }
 
 } // namespace bw

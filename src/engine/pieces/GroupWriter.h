@@ -107,6 +107,7 @@ private:
     std::condition_variable m_work; // batches to take, or the end
     std::condition_variable m_room; // room for batches, or none left
     std::deque<BatchPtr> m_batches;
+    std::size_t m_heldSteps = 0;    // by the batches waiting and the one taken
     std::vector<BatchPtr> m_spares; // batches done, for the next ones
     bool m_busy = false;            // the writer has taken a batch
     bool m_ending = false;
