@@ -48,8 +48,9 @@ public:
     // Where a group's bytes are written later, on another thread (PieceSink::writesLater), that
     // thread gathers them to be written a larger buffer at a time: the cutter's buffers, one
     // per open piece and filled by turns, are best small, so that they and the groups' state
-    // stay in its caches.
-    static constexpr qsizetype kLaterPieceBuffer = qsizetype(2) << 10;
+    // stay in its caches (1,000 values in turn: 0.72-0.77 s with 1 KiB, 0.75-0.77 s with 2 KiB,
+    // 0.82 s with 4 KiB).
+    static constexpr qsizetype kLaterPieceBuffer = qsizetype(1) << 10;
 
     // Values whose text is at most this long are found again by it, without naming them.
     static constexpr qsizetype kIndexedText = 128;
