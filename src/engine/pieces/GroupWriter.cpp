@@ -14,7 +14,7 @@ namespace bw {
 namespace {
 
 // The cutter fills a batch in a row, in its caches, and the writer takes a batch at a time;
-// a step per group's buffer (see RecordGroups::kLaterPieceBuffer), hundreds to a batch, keeps
+// a step per group's buffer (see RecordGroups::kLaterPieceBuffer), dozens to a batch, keeps
 // the hand-overs and their lock rare.
 constexpr qsizetype kBatchBytes = qsizetype(64) << 10;
 constexpr std::size_t kBatchSteps = 512;
