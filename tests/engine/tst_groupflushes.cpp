@@ -1,11 +1,9 @@
-// The groups' first flushes: spread over the buffer where a group's bytes are written later,
-// on another thread, so that values whose records come in turn do not hand on their buffers
-// all at once; left together where they are written at once.
+// The groups' flushes: small where a group's bytes are written later, on another thread, which
+// gathers them; a full buffer where they are written at once, each write a call to the system.
 #include "RecordTestSupport.h"
 
 #include <QMap>
 #include <QTest>
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace bw::test;
@@ -53,17 +51,17 @@ class TestGroupFlushes final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Values whose records come in turn fill their buffers at one pace: where the bytes are
-    // written later, on another thread, their writers flush their first buffers at points
-    // spread over the buffer, so that the buffers do not all go to it at once; written at
-    // once, they all flush full buffers, one after another.
+    // Each group's first write is its buffer, flushed once the next record does not fit: a
+    // record short of the buffer's size, which is small only where the bytes are written later.
     void firstFlushes_data() {
         QTest::addColumn<bool>("later");
-        QTest::newRow("written later") << true;
-        QTest::newRow("written at once") << false;
+        QTest::addColumn<qint64>("buffer");
+        QTest::newRow("written later") << true << qint64(bw::RecordGroups::kLaterPieceBuffer);
+        QTest::newRow("written at once") << false << qint64(bw::RecordGroups::kPieceBuffer);
     }
     void firstFlushes() {
         QFETCH(bool, later);
+        QFETCH(qint64, buffer);
         constexpr int kValues = 16;
         QByteArray input;
         for (int n = 0; n < kValues * 400; ++n)
@@ -77,18 +75,8 @@ private Q_SLOTS:
         const RecordOutcome outcome = bw::CutRecords(source, sink, groupOptions(u"/k"_s), controls);
         QCOMPARE(outcome.problem, RecordOutcome::Problem::None);
         QCOMPARE(sink.sizes.size(), kValues);
-        QList<qint64> sizes = sink.sizes.values();
-        std::sort(sizes.begin(), sizes.end());
-        constexpr qint64 kBuffer = bw::RecordGroups::kPieceBuffer;
-        if (!later) { // within a record of the buffer's end, alike
-            QVERIFY2(sizes.first() > kBuffer - 100, qPrintable(QString::number(sizes.first())));
-            return;
-        }
-        QVERIFY2(sizes.first() >= kBuffer / 8 - 100 && sizes.last() <= kBuffer,
-                 qPrintable(QString::number(sizes.first())));
-        // Sixteen points in the buffer, none within a record or two of the next.
-        for (int i = 1; i < kValues; ++i)
-            QVERIFY2(sizes[i] - sizes[i - 1] >= kBuffer / 64, qPrintable(QString::number(i)));
+        for (const qint64 size : sink.sizes)
+            QVERIFY2(size > buffer - 100 && size <= buffer, qPrintable(QString::number(size)));
     }
 };
 

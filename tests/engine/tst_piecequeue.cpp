@@ -126,6 +126,16 @@ QByteArray Document(int count, int size, const QByteArray& after = ", \"after\":
     return text + "\n ]" + after;
 }
 
+// JSON Lines whose "team" takes values values in turn, each record padded to padding bytes.
+QByteArray Values(int count, int values, int padding) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "{\"id\":" + QByteArray::number(i) + ",\"team\":\"v" +
+                QByteArray::number(i % values) + "\",\"pad\":\"" + QByteArray(padding, 'q') +
+                "\"}\n";
+    return text;
+}
+
 QByteArray Utf16(const QByteArray& utf8) {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     return encoder(QString::fromUtf8(utf8));
@@ -270,6 +280,20 @@ private Q_SLOTS:
         // Pieces larger than a group's buffer ended by size: their ends are read back.
         QTest::newRow("records, by group, at most 30000 bytes")
             << ByTeam(0, 30000) << JsonLines(1500) << "a.jsonl" << -1;
+        // Records longer than a group's buffer, in pieces smaller than the bytes the writer
+        // gathers for one: the record that did not fit is read back while it waits there.
+        QTest::newRow("records, by group, at most 12000 bytes")
+            << ByTeam(0, 12000) << Teams(300, -1, 0, 2500) << "a.jsonl" << -1;
+        // A piece's bytes in many batches, and a record longer than a batch or than the bytes
+        // gathered, written in parts or at once.
+        QTest::newRow("records, by group, a record of 200000 bytes")
+            << ByTeam(0) << Teams(3000, 1600, 200000) << "a.jsonl" << 3;
+        // More pieces gathering than the writer gives buffers to: the others written at once.
+        QTest::newRow("records, by group, 1100 values gathering")
+            << ByTeam(0) << Values(3300, 1100, 1100) << "a.jsonl" << 1100;
+        // More values than pieces may be open: the least recently used completed, many a batch.
+        QTest::newRow("records, by group, 5000 values in turn")
+            << ByTeam(0) << Values(10000, 5000, 40) << "a.jsonl" << 10000;
     }
     void samePiecesBothWays() {
         QFETCH(SplitWay, way);
@@ -366,6 +390,10 @@ private Q_SLOTS:
         // t0's one piece passes the limit with its first buffer, long before the others
         // complete theirs, which also pass it.
         QTest::newRow("a buffer") << ByTeam(0) << Teams(600, -1, 0, 200) << "a_t0.jsonl" << 0;
+        // Record 1500 (of t0) fails its piece when named, among hundreds of pieces handed over
+        // in the same batch: those before it named, none after.
+        QTest::newRow("in the middle of a batch")
+            << ByTeam(2) << Teams(3000, 1500, 5000) << "a_t0_split251.jsonl" << 750;
     }
     void lateGroupWriteFailure() {
         QFETCH(SplitWay, way);

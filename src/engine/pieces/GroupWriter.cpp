@@ -4,6 +4,7 @@
 #include "engine/pieces/PieceSink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <pthread.h>
 #include <signal.h>
 #include <utility>
@@ -12,24 +13,31 @@ namespace bw {
 
 namespace {
 
-// A few MiB in flight keep the writer busy while the cutter fills the next buffers; the writer
+// The cutter fills a batch in a row, in its caches, and the writer takes a batch at a time;
+// a step per group's buffer (see RecordGroups::kLaterPieceBuffer), dozens to a batch, keeps
+// the hand-overs and their lock rare.
+constexpr qsizetype kBatchBytes = qsizetype(64) << 10;
+constexpr std::size_t kBatchSteps = 512;
+// A few MiB in flight keep the writer busy while the cutter fills the next batches; the writer
 // is woken once half of that waits, so that it and the cutter wake each other seldom (where
 // they share a core, each wake-up also costs the cutter its caches), yet it writes the half
-// before the cutter fills the other.
-constexpr std::size_t kHeldBytes = std::size_t(4) << 20;
-constexpr std::size_t kHeldSteps = 1024;
-constexpr std::size_t kWakeBytes = kHeldBytes / 2;
-constexpr std::size_t kWakeSteps = kHeldSteps / 2;
-// Copies of a group's buffer (RecordGroups::kPieceBuffer) and up to a quarter of it go to
-// buffers of this size, of which those written are kept for the next ones.
-constexpr qsizetype kCopied = qsizetype(16) << 10;
-constexpr std::size_t kSpares = 32;
-
-std::size_t HeldBy(const PooledBuffer& buffer, qsizetype size) {
-    return buffer ? buffer.get_deleter().bytes : std::size_t(size);
-}
+// before the cutter fills the other. The steps are bounded too, as each piece waiting to be
+// created holds its name and checks: small pieces of many values would hold far more memory.
+constexpr std::size_t kHeldBatches = 64;
+constexpr std::size_t kHeldSteps = 4096;
+// A piece's bytes are gathered to be written this many at a time; no more pieces than this
+// gather at once (the others are written as their bytes come), which bounds the memory where
+// many pieces stay open.
+constexpr qsizetype kGathered = qsizetype(16) << 10;
+constexpr int kGatheringPieces = 1024;
+constexpr std::size_t kFreeGatherers = 64;
 
 } // namespace
+
+int GroupWriter::Piece::writeGathered() {
+    const qsizetype size = std::exchange(gatheredSize, 0);
+    return size > 0 ? file.write(gathered.get(), size, written) : 0;
+}
 
 // The thread takes no signals: a stop signal is for the cutting thread, whose waits it must
 // interrupt.
@@ -44,6 +52,7 @@ GroupWriter::GroupWriter(bool whenFull)
 }
 
 GroupWriter::~GroupWriter() {
+    handOpen();
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
@@ -53,81 +62,119 @@ GroupWriter::~GroupWriter() {
 }
 
 void GroupWriter::create(PiecePtr piece, PieceFile::Reserved reserved) {
-    Step step{Kind::Create, std::move(piece), {}, {}, {}, 0};
-    step.reserved = std::make_unique<PieceFile::Reserved>(std::move(reserved));
-    hand(std::move(step));
+    add(Kind::Create, std::move(piece)).reserved =
+        std::make_unique<PieceFile::Reserved>(std::move(reserved));
 }
 
-// A group's buffer is copied rather than taken over: the cutter goes on filling its own, which
-// stays in its core's caches, while the copy, a buffer the writer has written before, crosses
-// to the writer's. One mostly empty (a piece's last) is copied to a buffer of its own size: a
-// small piece a record each, of values in turn beyond the pieces open, would otherwise hold a
-// whole buffer each while it waits.
-void GroupWriter::write(PiecePtr piece, const char* bytes, qsizetype size) {
-    Step step{Kind::Write, std::move(piece), {}, {}, {}, size};
-    if (size <= kCopied / 4 || size > kCopied) {
-        step.copy = std::make_unique_for_overwrite<char[]>(std::size_t(size));
-        std::copy_n(bytes, size, step.copy.get());
-        hand(std::move(step));
-        return;
+// The bytes are copied after those of the steps before: the cutter goes on filling the group's
+// own buffer, which stays in its core's caches. More than a batch holds takes several steps.
+void GroupWriter::write(const PiecePtr& piece, const char* bytes, qsizetype size) {
+    while (size > 0) {
+        if (!m_open || kBatchBytes - m_open->used < std::min(size, kBatchBytes))
+            handOpen();
+        const qsizetype part = std::min(size, kBatchBytes - m_open->used);
+        Step& step = add(Kind::Write, piece);
+        step.size = part;
+        std::memcpy(m_open->bytes.get() + step.at, bytes, std::size_t(part));
+        m_open->used += part;
+        bytes += part;
+        size -= part;
     }
-    step.buffer = m_spare ? std::move(m_spare) : TakeBuffer(std::size_t(kCopied));
-    std::copy_n(bytes, size, step.buffer.get());
-    m_spare = hand(std::move(step), true);
 }
 
 void GroupWriter::name(PiecePtr piece) {
-    hand(Step{Kind::Name, std::move(piece), {}, {}, {}, 0});
+    add(Kind::Name, std::move(piece));
 }
 
-// Once full, the cutter waits for half of it to be written: one wake-up for several steps.
-// Returns a spare buffer for the next copy, when asked for and one is there.
-PooledBuffer GroupWriter::hand(Step step, bool spare) {
+void GroupWriter::discard(PiecePtr piece) {
+    add(Kind::Discard, std::move(piece));
+}
+
+GroupWriter::Step& GroupWriter::add(Kind kind, PiecePtr piece) {
+    if (!m_open || m_open->steps.size() >= kBatchSteps)
+        handOpen();
+    Step& step = m_open->steps.emplace_back();
+    step.kind = kind;
+    step.at = m_open->used;
+    step.piece = std::move(piece);
+    return step;
+}
+
+// Hands over the open batch, if it holds any step, and opens the next. Once the bound is
+// reached, the cutter waits for half of it to be written: one wake-up for several batches.
+void GroupWriter::handOpen() {
+    if (m_open && m_open->steps.empty())
+        return;
     std::unique_lock lock(m_mutex);
-    if (isFull()) {
-        ++m_awaited;
-        m_work.notify_one();
-        m_room.wait(lock, [this] { return isHalfEmpty(); });
-        --m_awaited;
+    if (m_open) {
+        if (isFull()) {
+            ++m_awaited;
+            m_work.notify_one();
+            m_room.wait(lock, [this] { return isHalfEmpty(); });
+            --m_awaited;
+        }
+        m_heldSteps += m_open->steps.size();
+        m_batches.push_back(std::move(m_open));
+        if (mayStart())
+            m_work.notify_one();
     }
-    m_heldBytes += HeldBy(step.buffer, step.size);
-    m_steps.push_back(std::move(step));
-    if (mayStart())
-        m_work.notify_one();
-    if (!spare || m_spares.empty())
-        return {};
-    PooledBuffer taken = std::move(m_spares.back());
-    m_spares.pop_back();
-    return taken;
+    if (!m_spares.empty()) {
+        m_open = std::move(m_spares.back());
+        m_spares.pop_back();
+        return;
+    }
+    lock.unlock();
+    m_open = freshBatch();
 }
 
-// Once woken, the writer takes every step waiting before it sleeps again.
+GroupWriter::BatchPtr GroupWriter::freshBatch() {
+    auto batch = std::make_unique<Batch>();
+    batch->bytes = std::make_unique_for_overwrite<char[]>(std::size_t(kBatchBytes));
+    batch->steps.reserve(64);
+    return batch;
+}
+
+// Once woken, the writer takes every batch waiting before it sleeps again.
 void GroupWriter::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_ending || mayStart(); });
-        if (m_steps.empty())
-            return; // ending, with every step done
+        if (m_batches.empty())
+            return; // ending, with every batch done
         do {
-            Step step = std::move(m_steps.front());
-            m_steps.pop_front();
+            BatchPtr batch = std::move(m_batches.front());
+            m_batches.pop_front();
             m_busy = true;
-            const bool dropped = m_failure.has_value();
+            const std::size_t steps = batch->steps.size();
             lock.unlock();
-            std::optional<Problem> problem;
-            if (!dropped)
-                problem = perform(step);
-            const bool lostPiece = step.kind == Kind::Name && (dropped || problem);
-            PooledBuffer buffer = std::move(step.buffer);
-            const std::size_t held = HeldBy(buffer, step.size);
-            step = Step{}; // a piece no longer wanted is removed, here and not under the lock
+            performAll(*batch);
             lock.lock();
-            done(std::move(buffer), qsizetype(held), lostPiece, std::move(problem));
-        } while (!m_steps.empty());
+            m_heldSteps -= steps;
+            done(std::move(batch));
+        } while (!m_batches.empty());
     }
 }
 
-std::optional<Problem> GroupWriter::perform(Step& step) {
+// After a step failed, the others are dropped: no piece is named after it. The pieces no longer
+// wanted are removed here, when the steps let go of them, and not under the lock.
+void GroupWriter::performAll(Batch& batch) {
+    for (Step& step : batch.steps) {
+        if (m_problem && step.kind != Kind::Discard) {
+            if (step.kind == Kind::Name)
+                ++m_lostNow;
+            continue;
+        }
+        if (std::optional<Problem> problem = perform(step, batch.bytes.get() + step.at)) {
+            m_problem = std::move(problem);
+            if (step.kind == Kind::Name)
+                ++m_lostNow;
+        }
+    }
+    batch.steps.clear();
+    batch.used = 0;
+}
+
+std::optional<Problem> GroupWriter::perform(Step& step, const char* bytes) {
     Piece& piece = *step.piece;
     try {
         switch (step.kind) {
@@ -135,14 +182,20 @@ std::optional<Problem> GroupWriter::perform(Step& step) {
             piece.file.create(std::move(*step.reserved));
             break;
         case Kind::Write:
-            if (const int error = piece.file.write(step.bytes(), step.size, piece.written))
+            return gather(piece, bytes, step.size);
+        case Kind::Name: {
+            const int error = piece.writeGathered();
+            letGoOfGathered(piece);
+            if (error != 0)
                 return WriteProblem(error, piece.file.discard(), piece.file.path(), piece.inputPath,
                                     piece.written);
-            break;
-        case Kind::Name:
             if (const PieceFile::Closing closing = piece.file.close(); closing.error != 0)
                 return WriteProblem(closing.error, closing.removed, piece.file.path(),
                                     piece.inputPath, piece.written);
+            break;
+        }
+        case Kind::Discard:
+            letGoOfGathered(piece);
             break;
         }
     } catch (const ProblemError& failure) { // refused or not created: as it was raised
@@ -151,20 +204,56 @@ std::optional<Problem> GroupWriter::perform(Step& step) {
     return std::nullopt;
 }
 
-// Under the lock, after a step: what it came to, and its buffer for the cutter's next one.
-void GroupWriter::done(PooledBuffer buffer, qsizetype held, bool lostPiece,
-                       std::optional<Problem> problem) {
+// The bytes join those gathered for the piece, which are written first when they do not fit.
+// A piece with none gathered takes a buffer for them, unless they are many or too many pieces
+// hold one: then they are written at once.
+std::optional<Problem> GroupWriter::gather(Piece& piece, const char* bytes, qsizetype size) {
+    int error = 0;
+    if (piece.gatheredSize + size > kGathered)
+        error = piece.writeGathered();
+    if (error == 0 && !piece.gathered && size <= kGathered / 2 && m_gathering < kGatheringPieces) {
+        if (m_gatherers.empty()) {
+            piece.gathered = TakeBuffer(std::size_t(kGathered));
+        } else {
+            piece.gathered = std::move(m_gatherers.back());
+            m_gatherers.pop_back();
+        }
+        ++m_gathering;
+    }
+    if (error == 0 && piece.gathered && piece.gatheredSize + size <= kGathered) {
+        std::memcpy(piece.gathered.get() + piece.gatheredSize, bytes, std::size_t(size));
+        piece.gatheredSize += size;
+        return std::nullopt;
+    }
+    if (error == 0)
+        error = piece.file.write(bytes, size, piece.written);
+    if (error == 0)
+        return std::nullopt;
+    return WriteProblem(error, piece.file.discard(), piece.file.path(), piece.inputPath,
+                        piece.written);
+}
+
+void GroupWriter::letGoOfGathered(Piece& piece) {
+    piece.gatheredSize = 0;
+    if (!piece.gathered)
+        return;
+    --m_gathering;
+    if (m_gatherers.size() < kFreeGatherers)
+        m_gatherers.push_back(std::move(piece.gathered));
+    piece.gathered.reset();
+}
+
+// Under the lock, after a batch: what it came to, and the batch for the cutter's next one.
+void GroupWriter::done(BatchPtr batch) {
     m_busy = false;
-    m_heldBytes -= std::size_t(held);
-    if (lostPiece)
-        ++m_lost;
-    if (problem && !m_failure) {
-        m_failure = std::move(problem);
+    if (m_problem && !m_failure) {
+        m_failure = m_problem;
         m_failed = true;
     }
-    if (buffer && m_spares.size() < kSpares)
-        m_spares.push_back(std::move(buffer));
-    if (m_awaited > 0 && (isHalfEmpty() || m_steps.empty()))
+    m_lost += std::exchange(m_lostNow, 0);
+    if (m_spares.size() < kHeldBatches)
+        m_spares.push_back(std::move(batch));
+    if (m_awaited > 0 && (isHalfEmpty() || m_batches.empty()))
         m_room.notify_all();
 }
 
@@ -176,10 +265,11 @@ std::optional<Problem> GroupWriter::failure() const {
 }
 
 void GroupWriter::waitUntilEmpty() {
+    handOpen();
     std::unique_lock lock(m_mutex);
     ++m_awaited;
     m_work.notify_one();
-    m_room.wait(lock, [this] { return m_steps.empty() && !m_busy; });
+    m_room.wait(lock, [this] { return m_batches.empty() && !m_busy; });
     --m_awaited;
 }
 
@@ -191,19 +281,19 @@ std::optional<Problem> GroupWriter::settle(std::int64_t& lost) {
 }
 
 bool GroupWriter::mayStart() const {
-    if (m_steps.empty())
+    if (m_batches.empty())
         return false;
     if (m_awaited > 0 || isFull())
         return true;
-    return !m_whenFull && (m_heldBytes >= kWakeBytes || m_steps.size() >= kWakeSteps);
+    return !m_whenFull && (m_batches.size() >= kHeldBatches / 2 || m_heldSteps >= kHeldSteps / 2);
 }
 
 bool GroupWriter::isFull() const {
-    return m_heldBytes >= kHeldBytes || m_steps.size() >= kHeldSteps;
+    return m_batches.size() >= kHeldBatches || m_heldSteps >= kHeldSteps;
 }
 
 bool GroupWriter::isHalfEmpty() const {
-    return m_heldBytes <= kHeldBytes / 2 && m_steps.size() <= kHeldSteps / 2;
+    return m_batches.size() <= kHeldBatches / 2 && m_heldSteps <= kHeldSteps / 2;
 }
 
 } // namespace bw
@@ -249,6 +339,12 @@ void GroupPieceSink::finish() {
         m_writer->name(std::move(m_piece));
 }
 
+// The writer lets go of what it gathered for the piece, which is removed once no step holds it.
+void GroupPieceSink::discard() {
+    if (m_piece)
+        m_writer->discard(std::move(m_piece));
+}
+
 void GroupPieceSink::readBack(std::int64_t offset, char* bytes, std::int64_t size) {
     GroupWriter::Piece& piece = waitForPiece();
     if (const int error = piece.file.readAt(offset, bytes, size))
@@ -271,10 +367,13 @@ void GroupPieceSink::throwFailure() const {
         throw ProblemError(std::move(*problem));
 }
 
-// The open piece, once the writer is done with it: this thread may touch its file.
+// The open piece, all of it in its file, once the writer is done with it: this thread may then
+// touch it, and writes what the writer gathered.
 GroupWriter::Piece& GroupPieceSink::waitForPiece() {
     m_writer->waitUntilEmpty();
     throwFailure();
+    if (const int error = m_piece->writeGathered())
+        fail(error, m_piece->file.discard());
     return *m_piece;
 }
 

@@ -62,9 +62,8 @@ public:
     // see GroupFileName), beside this one's. Each has a piece of its own open at a time.
     virtual std::unique_ptr<PieceSink> forGroup(const QString& group) = 0;
     // Whether the bytes written reach the file later, on another thread (as a group's do where
-    // there are writer threads): writers that fill at one pace then spread their flushes (see
-    // PieceWriter::flushEarly). Written at once, their flushes are best left together, as a
-    // run of writes costs less than the same writes between other work.
+    // there are writer threads), which gathers them: writes may then be small (see
+    // RecordGroups::kLaterPieceBuffer). Written at once, each write costs a call to the system.
     virtual bool writesLater() const { return false; }
     // Whether finishWhole() would take the open piece now.
     virtual bool takesWhole() const { return false; }

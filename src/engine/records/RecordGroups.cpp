@@ -53,16 +53,6 @@ int FilesForGroups(int wanted) {
     return int(std::max<rlim_t>(files.rlim_cur, kOthers + 1) - kOthers);
 }
 
-// Values whose records come in turn fill their buffers at one pace: where their bytes are
-// written later, on a writer thread, each writer opened flushes its pieces' first buffer at
-// another point, spread evenly (by the golden ratio), so that their buffers reach that thread
-// one after another, not a thousand at once, which would fill its queue and hold the cutter.
-qsizetype EarlyFlush(std::uint64_t opened) {
-    const std::uint64_t spread = (opened * 40503u) & 0xFFFF; // of 65536
-    constexpr std::uint64_t kSpan = RecordGroups::kPieceBuffer - RecordGroups::kPieceBuffer / 8;
-    return qsizetype(spread * kSpan >> 16) & ~qsizetype(63);
-}
-
 } // namespace
 
 RecordGroups::RecordGroups(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits,
@@ -205,8 +195,6 @@ void RecordGroups::use(Group& group) {
             group.sink = m_sink.forGroup(*group.name);
         group.open = std::make_unique<Open>(*group.sink, m_shape, m_limits);
         group.open->writer.continueAfter(group.pieces);
-        if (group.sink->writesLater())
-            group.open->writer.flushEarly(EarlyFlush(m_opened++));
     }
     if (group.open->used == 0)
         ++m_openCount;

@@ -45,6 +45,12 @@ public:
     // when the system allows fewer open files (see FilesForGroups).
     static constexpr int kOpenLimit = 2048;
     static constexpr qsizetype kPieceBuffer = qsizetype(16) << 10;
+    // Where a group's bytes are written later, on another thread (PieceSink::writesLater), that
+    // thread gathers them to be written a larger buffer at a time: the cutter's buffers, one
+    // per open piece and filled by turns, are best small, so that they and the groups' state
+    // stay in its caches (1,000 values in turn: 0.72-0.77 s with 1 KiB, 0.75-0.77 s with 2 KiB,
+    // 0.82 s with 4 KiB).
+    static constexpr qsizetype kLaterPieceBuffer = qsizetype(1) << 10;
 
     // Values whose text is at most this long are found again by it, without naming them.
     static constexpr qsizetype kIndexedText = 128;
@@ -55,7 +61,7 @@ private:
     // less).
     struct Open {
         Open(PieceSink& sink, const PieceShape& shape, const PieceLimits& limits)
-            : writer(sink, shape, limits, kPieceBuffer) {}
+            : writer(sink, shape, limits, sink.writesLater() ? kLaterPieceBuffer : kPieceBuffer) {}
         RecordPieces writer;
         std::uint64_t used = 0; // its last use (m_clock), while among the open; else 0
     };
@@ -98,7 +104,6 @@ private:
     std::vector<Use> m_uses;    // a vector, not a deque: no memory comes and goes at each use
     std::size_t m_firstUse = 0; // those before it are stale
     std::uint64_t m_clock = 0;
-    std::uint64_t m_opened = 0; // writers, for their first flushes (see EarlyFlush)
     int m_openCount = 0;
     Group* m_last = nullptr; // the last record's
     std::string m_indent;

@@ -95,8 +95,6 @@ public:
     bool isOpen() const override { return m_writer.isOpen(); }
     // For a writer used in turns with many others: see PieceWriter::prepare.
     void prepare(qsizetype bytes) const { m_writer.prepare(bytes); }
-    // See PieceWriter::flushEarly.
-    void flushEarly(qsizetype bytes) { m_writer.flushEarly(bytes); }
     std::int64_t inPiece() const { return m_inPiece; } // records in the open piece
     std::int64_t pieces() const override { return m_pieces; }
     std::int64_t records() const override { return m_records; }
