@@ -16,7 +16,6 @@ PieceWriter::PieceWriter(PieceSink& target, bool unicodeText, qsizetype bufferSi
     : m_target(target)
     , m_unicode(unicodeText)
     , m_bufferSize(bufferSize)
-    , m_room(bufferSize)
     , m_buf(TakeBuffer(std::size_t(bufferSize))) {}
 
 void PieceWriter::open(std::int64_t number) {
@@ -24,7 +23,6 @@ void PieceWriter::open(std::int64_t number) {
     m_used = 0;
     m_flushed = 0;
     m_parts.clear();
-    m_room = m_bufferSize - m_early;
     m_target.begin(number);
     m_open = true;
     if (m_unicode)
@@ -46,7 +44,7 @@ void PieceWriter::writeLines(QByteArrayView lines) {
     char* out = m_buf.get() + m_used; // a local, as the stores below could alias a member
     forEachBareLf(run, end, [&](const char* lf) {
         const qsizetype size = lf - run;
-        if (m_buf.get() + m_room - out >= size + 2) {
+        if (m_buf.get() + m_bufferSize - out >= size + 2) {
             std::memcpy(out, run, std::size_t(size));
             out[size] = '\r';
             out[size + 1] = '\n';
@@ -237,7 +235,6 @@ void PieceWriter::openCarrying(std::int64_t number, QByteArrayView opening) {
     m_used = 0;
     m_flushed = 0;
     m_parts.clear();
-    m_room = m_bufferSize - m_early;
     m_target.begin(number);
     m_open = true;
     if (m_keptFile < 0 && opening.size() + kept <= m_bufferSize) {
@@ -283,7 +280,7 @@ void PieceWriter::abandon() {
 }
 
 void PieceWriter::append(const char* bytes, qsizetype size) {
-    if (m_used + size > m_room) {
+    if (m_used + size > m_bufferSize) {
         flush();
         if (size > m_bufferSize) { // a line longer than the buffer goes straight out
             writeAll(bytes, size);
@@ -297,7 +294,6 @@ void PieceWriter::append(const char* bytes, qsizetype size) {
 void PieceWriter::flush() {
     const qsizetype used = m_used;
     m_used = 0;
-    m_room = m_bufferSize;
     writeAll(m_buf.get(), used);
 }
 

@@ -31,7 +31,7 @@ public:
     // A line as bytes (never for unicode text), then CR LF.
     void writeLine(QByteArrayView line) {
         const qsizetype size = line.size();
-        if (m_used + size + 2 > m_room) {
+        if (m_used + size + 2 > m_bufferSize) {
             writeLongLine(line);
             return;
         }
@@ -47,7 +47,7 @@ public:
     void writeLines(QByteArrayView lines);
     // Bytes as they are (never for unicode text, unless already encoded).
     void write(QByteArrayView bytes) {
-        if (m_used + bytes.size() > m_room) {
+        if (m_used + bytes.size() > m_bufferSize) {
             append(bytes.data(), bytes.size());
             return;
         }
@@ -61,14 +61,6 @@ public:
         const char* end = m_buf.get() + std::min(m_used + bytes, m_bufferSize);
         for (; at < end; at += 64)
             __builtin_prefetch(at, 1);
-    }
-    // Each piece's first flush comes this many bytes before the buffer is full. Writers that
-    // fill at one pace then hand their buffers on one after another rather than all at once.
-    // Unused since the groups' buffers are small where a writer thread gathers them; kept, with
-    // its members, as taking them out of this layout made the groups' cutting slower on one core
-    // (1.05 s against 0.95 s of CPU on 1,000 values in turn).
-    void flushEarly(qsizetype bytes) {
-        m_early = std::clamp<qsizetype>(bytes, 0, m_bufferSize - m_bufferSize / 8);
     }
     // Text in UTF-16 (for unicode pieces).
     void writeUtf16(QStringView text);
@@ -110,8 +102,6 @@ private:
     PieceSink& m_target;
     bool m_unicode;
     qsizetype m_bufferSize;
-    qsizetype m_room;      // where the buffer is flushed: m_bufferSize, but see flushEarly()
-    qsizetype m_early = 0; // before a piece's first flush
     bool m_open = false;
     PooledBuffer m_buf;
     qsizetype m_used = 0;
