@@ -219,8 +219,19 @@ protected:
         return other;
     }
 
-    // The run both ways gives pieces (that many, unless -1) and no problem.
-    void samePieces(const SplitWay& way, const QByteArray& text, const QString& name, int pieces) {
+    // The columns of a table of runs that give pieces and no problem, and the test of its row:
+    // the run both ways gives the pieces (that many, unless -1) and no problem.
+    static void samePiecesColumns() {
+        QTest::addColumn<SplitWay>("way");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pieces");
+    }
+    void samePieces() {
+        QFETCH(SplitWay, way);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        QFETCH(int, pieces);
         const Outcome outcome = bothWays(way, input(name, text));
         if (QTest::currentTestFailed())
             return;

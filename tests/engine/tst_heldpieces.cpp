@@ -15,10 +15,7 @@ private Q_SLOTS:
     void cleanup() { endTree(); }
 
     void samePiecesBothWays_data() {
-        QTest::addColumn<SplitWay>("way");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("pieces");
+        samePiecesColumns();
         // More held than the writers hold.
         QTest::newRow("records, in a document larger than a read")
             << Records(3, RecordChoices{.path = ParseJsonPointer(u"/items")})
@@ -31,13 +28,7 @@ private Q_SLOTS:
             << Records(0, RecordChoices{.path = ParseJsonPointer(u"/items")})
             << Document(1000, 2000) << "a.json" << 1;
     }
-    void samePiecesBothWays() {
-        QFETCH(SplitWay, way);
-        QFETCH(QByteArray, text);
-        QFETCH(QString, name);
-        QFETCH(int, pieces);
-        samePieces(way, text, name, pieces);
-    }
+    void samePiecesBothWays() { samePieces(); }
 
     // The text after an array found wrong while the array is cut: as when it is found before,
     // no piece is left, and the array's own fault is told first.

@@ -14,10 +14,7 @@ private Q_SLOTS:
     void cleanup() { endTree(); }
 
     void samePiecesBothWays_data() {
-        QTest::addColumn<SplitWay>("way");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("pieces");
+        samePiecesColumns();
         QTest::newRow("tags, a piece each") << Tags(1) << Objects(300) << "a.json" << 300;
         QTest::newRow("tags, seven a piece") << Tags(7) << Objects(300) << "a.json" << 43;
         QTest::newRow("tags, UTF-16") << Tags(2) << Utf16(Objects(60)) << "a.json" << 30;
@@ -62,13 +59,7 @@ private Q_SLOTS:
         QTest::newRow("records, by group, 5000 values in turn")
             << ByTeam(0) << Values(10000, 5000, 40) << "a.jsonl" << 10000;
     }
-    void samePiecesBothWays() {
-        QFETCH(SplitWay, way);
-        QFETCH(QByteArray, text);
-        QFETCH(QString, name);
-        QFETCH(int, pieces);
-        samePieces(way, text, name, pieces);
-    }
+    void samePiecesBothWays() { samePieces(); }
 
     // A piece refused when it is named (a link stands at its name) fails on the writer thread:
     // reported for it as on the cutting thread, and no piece after it is named.
