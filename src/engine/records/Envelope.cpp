@@ -52,14 +52,6 @@ public:
         : m_pointer(pointer)
         , m_limit(limit) {}
 
-    Envelope run(ByteSource& source) {
-        keepingLateProblems([&] {
-            start(source);
-            readChunks(source, false);
-        });
-        return std::move(envelope()); // the reader is done with it
-    }
-
     // Reads as far as the array's start and the rest of the chunk that holds it; true when the
     // rest is left to finish(). The text before the array moves into start.
     bool begin(ByteSource& source, Envelope& start) {
@@ -351,10 +343,6 @@ private:
 };
 
 } // namespace
-
-Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer, std::int64_t limit) {
-    return EnvelopeReader(pointer, limit).run(source);
-}
 
 EnvelopeStart ReadEnvelopeStart(ByteSource& source, const JsonPointer& pointer,
                                 std::int64_t limit) {

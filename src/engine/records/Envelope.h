@@ -44,32 +44,29 @@ inline JsonProblem PlacedAfterArray(JsonProblem problem, std::int64_t line, std:
 // What surrounds the array is held in memory to be copied into every piece, up to this much.
 inline constexpr std::int64_t kEnvelopeLimit = std::int64_t(16) << 20;
 
-// Reads the whole JSON document in source to find the array at pointer and the envelope around
-// it (at most limit bytes of it). The text before and after the array is checked as
-// RecordScanner does; the array's elements are passed over, left to the cut. Throws JsonProblem
-// for malformed text before the array, ProblemError for a pointer that names no array
-// (PathMissing, PathNotArray) and an envelope over the limit before the array
-// (EnvelopeTooLarge), and what the source throws; either problem after the array's start is
-// kept in the envelope instead.
-Envelope ReadEnvelope(ByteSource& source, const JsonPointer& pointer,
-                      std::int64_t limit = kEnvelopeLimit);
-
 // The rest of an envelope whose start was read (see ReadEnvelopeStart).
 class EnvelopeRest {
 public:
     virtual ~EnvelopeRest() = default;
     // Reads on from where the start left off, in from (a source of the same bytes standing
     // there, see ByteSource::fork); the envelope then holds all but the text before the array,
-    // which went with the start. Throws as ReadEnvelope.
+    // which went with the start. Throws as ReadEnvelopeStart.
     virtual Envelope finish(ByteSource& from) = 0;
 };
 
-// The envelope read in two steps, so that the cut may begin on the array before its end is
-// known: the first, here, reads as far as the array's start (and the rest of the chunk that
-// holds it). When the array goes on beyond that in plain text (no mark), `rest` reads the
-// remainder, from another source of the same bytes, on another thread if need be; else rest is
+// Reads the JSON document in source to find the array at pointer and the envelope around it
+// (at most limit bytes of it). The text before and after the array is checked as
+// RecordScanner does; the array's elements are passed over, left to the cut. Throws JsonProblem
+// for malformed text before the array, ProblemError for a pointer that names no array
+// (PathMissing, PathNotArray) and an envelope over the limit before the array
+// (EnvelopeTooLarge), and what the source throws; either problem after the array's start is
+// kept in the envelope instead.
+// It reads in two steps, so that the cut may begin on the array before its end is known: the
+// first, here, reads as far as the array's start (and the rest of the chunk that holds it).
+// When the array goes on beyond that in plain text (no mark), `rest` reads the remainder, from
+// the same source or another of the same bytes, on another thread if need be; else rest is
 // null and the envelope is whole. envelope: its text before the array, arrayFrom, line and
-// column; whole when rest is null. Throws as ReadEnvelope.
+// column; whole when rest is null.
 struct EnvelopeStart {
     Envelope envelope;
     std::unique_ptr<EnvelopeRest> rest;

@@ -27,7 +27,7 @@ public:
     EnvelopeCut& operator=(const EnvelopeCut&) = delete;
 
     // Reads the document in ahead from its start: as far as the array's start, and the rest
-    // then, or beside the cut when mayLookBeside and it can. Throws as ReadEnvelope.
+    // then, or beside the cut when mayLookBeside and it can. Throws as ReadEnvelopeStart.
     void read(ByteSource& ahead, bool mayLookBeside);
     // Whether the rest is looked at beside the cut, which then finds the array's end itself.
     bool besideTheCut() const { return m_beside; }

@@ -17,7 +17,7 @@ class BreakFinder;
 // is looked through where it lies; from any other (a pipe) the bytes looked at are held for the
 // reader, the first kHeldInMemory of them in memory and the rest in an unnamed temporary file,
 // so memory stays bounded however far the first line break lies. An array inside an envelope
-// looks further, through the whole input (see ReadEnvelope).
+// looks further, through the whole input (see ReadEnvelopeStart).
 class LookAheadSource final : public ByteSource {
 public:
     explicit LookAheadSource(ByteSource& source);

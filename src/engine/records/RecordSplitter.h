@@ -38,7 +38,7 @@ struct RecordChoices {
     std::int64_t maxBytes = 0; // the largest a piece's file may be, 0 for no limit
     RecordFormat format = RecordFormat::AsInput;
     // The records are the elements of the array at this place of the document, and every piece
-    // is the document around them (see ReadEnvelope); linesByName does not apply.
+    // is the document around them (see ReadEnvelopeStart); linesByName does not apply.
     std::optional<JsonPointer> path{};
     // Each record goes to the pieces of its value at this place in it (see RecordGroups).
     std::optional<JsonPointer> groupBy{};
@@ -81,7 +81,7 @@ struct RecordOutcome {
 // them (see RecordPieces). The pieces keep the input's text when it
 // has no mark or the UTF-8 mark (which they drop), and are UTF-16LE with its mark for UTF-16
 // and UTF-32 input. A piece left unfinished by a problem is removed; those before it stay.
-// With choices.path, the whole input is looked through (ReadEnvelope), so nothing is written
+// With choices.path, the whole input is looked through (ReadEnvelopeStart), so nothing is written
 // for a path that names no array or a document malformed before or after the array; malformed
 // text among the array's elements is found by the cut, as without a path, the pieces before it
 // kept. When a fault among them also breaks the text after where the look placed the array's
