@@ -98,16 +98,22 @@ void InputFile::begin() {
 
 qsizetype InputFile::read(char* dst, qsizetype room) {
     const qsizetype got = readSome(dst, room);
-    if (m_regular && (m_read > m_size || (got == 0 && m_read < m_size)))
-        failChangedSize(m_read);
+    if (m_regular)
+        checkEnd(m_read, got);
     return got;
 }
 
 qsizetype InputFile::readAt(qint64 at, char* dst, qsizetype room) const {
     const qsizetype got = peekAt(at, dst, room);
-    if (at + got > m_size || (got == 0 && at < m_size))
-        failChangedSize(at + got);
+    checkEnd(at + got, got);
     return got;
+}
+
+// A read of a regular file that got to end, or got nothing there before the size the file had
+// when it was opened, finds the file changed.
+void InputFile::checkEnd(qint64 end, qsizetype got) const {
+    if (end > m_size || (got == 0 && end < m_size))
+        failChangedSize(end);
 }
 
 qsizetype InputFile::peekAt(qint64 at, char* dst, qsizetype room) const {

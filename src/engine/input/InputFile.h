@@ -78,6 +78,7 @@ private:
     void noteStop();
     void askToStop() const;
     [[noreturn]] void failWith(Problem::Stage stage, int error) const;
+    void checkEnd(qint64 end, qsizetype got) const;
     // A regular file that ended before or after its size when opened, after read bytes.
     [[noreturn]] void failChangedSize(qint64 read) const;
 
