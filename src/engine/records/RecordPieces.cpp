@@ -32,7 +32,7 @@ RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const Piece
         m_opening += encoded(shape.opening);
         m_separator = encoded(QByteArrayLiteral(","));
         m_lineBreak = encoded(lineBreak);
-        m_closing = encoded(lineBreak + shape.closing + lineBreak);
+        m_closing = arrayClosing(shape.closing);
     } else {
         m_separator = encoded(lineBreak);
         m_closing = m_separator;
@@ -43,9 +43,14 @@ RecordPieces::RecordPieces(PieceSink& sink, const PieceShape& shape, const Piece
 
 QByteArray RecordPieces::closeWith(const QByteArray& closing) {
     if (m_shape.array)
-        m_closing = m_lineBreak + encoded(closing) + m_lineBreak;
+        m_closing = arrayClosing(closing);
     m_closingLater = false;
     return m_closing;
+}
+
+// What ends an array piece: its last record's line, closing, and a line break.
+QByteArray RecordPieces::arrayClosing(const QByteArray& closing) const {
+    return m_lineBreak + encoded(closing) + m_lineBreak;
 }
 
 QByteArray RecordPieces::encoded(const QByteArray& utf8) const {

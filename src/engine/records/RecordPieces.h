@@ -101,6 +101,7 @@ public:
 
 private:
     QByteArray encoded(const QByteArray& utf8) const;
+    QByteArray arrayClosing(const QByteArray& closing) const;
     void put(const char* from, const char* to);
     bool full() const;
     void carryOver();
