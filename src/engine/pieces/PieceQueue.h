@@ -9,7 +9,6 @@
 #include <QtGlobal>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,7 +46,7 @@ public:
     // not known yet. endHeld() appends those bytes to each and names them, in order, or removes
     // them. Where the queue must wait for them meanwhile (for room, or to empty), it asks
     // awaitEnd for those bytes; awaitEnd must not hand pieces itself.
-    using AwaitEnd = std::function<std::optional<QByteArray>()>;
+    using AwaitEnd = PieceSink::AwaitEnd;
     void holdEnds(AwaitEnd awaitEnd);
     // Ends the held pieces with ending, or without one removes them, and every piece handed
     // after: the run's pieces were never pieces, and count as neither named nor lost. Nothing

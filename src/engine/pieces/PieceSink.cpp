@@ -52,9 +52,9 @@ std::unique_ptr<PieceSink> FilePieceSink::forGroup(const QString& group) {
 void FilePieceSink::begin(std::int64_t number) {
     m_written = 0;
     const PieceName name = m_nameFor(number);
+    const QString folder = GetFolderPath(name.path, QLatin1Char('/'));
     if (m_queue) {
         throwLateFailure();
-        const QString folder = GetFolderPath(name.path, QLatin1Char('/'));
         if (m_queue->holdsEnds() || (m_createdIn && folder == *m_createdIn)) {
             m_file.reserve(name, m_source);
             return;
@@ -63,7 +63,7 @@ void FilePieceSink::begin(std::int64_t number) {
         throwLateFailure();
     }
     m_file.open(name, m_source);
-    m_createdIn = GetFolderPath(name.path, QLatin1Char('/'));
+    m_createdIn = folder;
 }
 
 bool FilePieceSink::holdEnds(AwaitEnd awaitEnd) {
