@@ -84,40 +84,51 @@ inline std::int64_t countByte(const char* from, const char* end, char c) {
     return count;
 }
 
-// Calls f(at) for every LF of [from, end) that has no CR just before it (a LF at from has
-// none), in order.
-template <typename F> inline void forEachBareLf(const char* from, const char* end, F&& f) {
-    const char* at = from;
-    if (at < end && *at == '\n')
-        f(at);
-    ++at;
+// Where expandBareLfs() stopped: the first byte not copied, and the end of the output.
+struct Expanded {
+    const char* in;
+    char* out;
+};
+
+// Copies [from, end) to out with a CR put before every LF that has none just before it
+// (crBefore: the byte before from is a CR), as far as [out, outEnd) has room; it stops short
+// of the end only when fewer than two bytes of room are left. Lines of a few dozen bytes would
+// spend more on a copy call per line than on the bytes.
+inline Expanded expandBareLfs(const char* from, const char* end, char* out, char* outEnd,
+                              bool crBefore) {
+    const char* in = from;
 #ifdef BRINDLEWICK_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    // Bit i: a LF at p + i with no CR at p + i - 1.
-    const auto bareIn = [&](const char* p) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-        return unsigned(_mm_movemask_epi8(
-            _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf))));
-    };
-    if (end - at >= 16) {
-        for (; end - at >= 16; at += 16) {
-            for (unsigned mask = bareIn(at); mask != 0; mask &= mask - 1)
-                f(at + std::countr_zero(mask));
+    // Each block is stored whole; at each bare LF in it a CR goes over the LF and the block's
+    // bytes from that LF on are stored again one place further. That may read and write up to
+    // 31 bytes past the block, hence the margins.
+    unsigned carry = crBefore ? 1 : 0;
+    for (; end - in >= 32 && outEnd - out >= 48; in += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const auto lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const auto crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        int shift = 0;
+        for (unsigned bare = lfs & ~(crs << 1 | carry); bare != 0; bare &= bare - 1, ++shift) {
+            const int at = std::countr_zero(bare);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + shift + 1),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+            out[at + shift] = '\r';
         }
-        // The last bytes as the top of the sixteen that end at end, read a second time.
-        const int rest = int(end - at);
-        for (unsigned mask = rest > 0 ? bareIn(end - 16) >> (16 - rest) : 0; mask != 0;
-             mask &= mask - 1)
-            f(at + std::countr_zero(mask));
-        return;
+        out += 16 + shift;
+        carry = crs >> 15;
     }
+    if (in != from)
+        crBefore = in[-1] == '\r';
 #endif
-    for (; at < end; ++at) {
-        if (*at == '\n' && at[-1] != '\r')
-            f(at);
+    for (; in < end && outEnd - out >= 2; ++in) {
+        if (*in == '\n' && !crBefore)
+            *out++ = '\r';
+        crBefore = *in == '\r';
+        *out++ = *in;
     }
+    return {in, out};
 }
 
 // The first "ſ" (C5 BF) or Kelvin sign (E2 84 AA) lying wholly in [from, end), or end. They

@@ -39,25 +39,20 @@ void PieceWriter::writeLongLine(QByteArrayView line) {
 }
 
 void PieceWriter::writeLines(QByteArrayView lines) {
-    const char* run = lines.data(); // the bytes before it are written
-    const char* end = run + lines.size();
-    char* out = m_buf.get() + m_used; // a local, as the stores below could alias a member
-    forEachBareLf(run, end, [&](const char* lf) {
-        const qsizetype size = lf - run;
-        if (m_buf.get() + m_bufferSize - out >= size + 2) {
-            std::memcpy(out, run, std::size_t(size));
-            out[size] = '\r';
-            out[size + 1] = '\n';
-            out += size + 2;
-        } else { // the buffer is full: flush on the way
-            m_used = out - m_buf.get();
-            writeLongLine(QByteArrayView(run, size));
-            out = m_buf.get() + m_used;
-        }
-        run = lf + 1;
-    });
-    m_used = out - m_buf.get();
-    write(QByteArrayView(run, end - run)); // lines that already end in CR LF
+    const char* in = lines.data();
+    const char* end = in + lines.size();
+    bool crBefore = false; // the lines begin a line
+    for (;;) {
+        const Expanded done =
+            expandBareLfs(in, end, m_buf.get() + m_used, m_buf.get() + m_bufferSize, crBefore);
+        m_used = done.out - m_buf.get();
+        if (done.in == end)
+            return;
+        if (done.in != in)
+            crBefore = done.in[-1] == '\r';
+        in = done.in;
+        flush(); // the buffer is full
+    }
 }
 
 void PieceWriter::writeLine(QStringView line) {
