@@ -140,15 +140,16 @@ bool LineMatcher::matches(QByteArrayView line, qint64 lineOffset, QByteArrayView
            TagMatcher::hasColon(line) && m_tag.matchesDecoded(line);
 }
 
-qint64 LineMatcher::quietUntil(qint64 lineOffset, QByteArrayView ahead) {
+LineMatcher::Ahead LineMatcher::quietUntil(qint64 lineOffset, QByteArrayView ahead) {
     if (m_lineByLine)
-        return lineOffset;
+        return {lineOffset, false};
     const qint64 through = lineOffset + ahead.size();
     if (m_tag.isAscii()) {
-        return std::min(m_pattern.firstFrom(lineOffset, through, ahead, patternFinder()),
-                        m_foldsToAscii.firstFrom(lineOffset, through, ahead, findFoldsToAscii));
+        const qint64 pattern = m_pattern.firstFrom(lineOffset, through, ahead, patternFinder());
+        const qint64 folds = m_foldsToAscii.firstFrom(lineOffset, through, ahead, findFoldsToAscii);
+        return {std::min(pattern, folds), m_pattern.found() && pattern < folds};
     }
-    return m_nonAscii.firstFrom(lineOffset, through, ahead, findNonAscii);
+    return {m_nonAscii.firstFrom(lineOffset, through, ahead, findNonAscii), false};
 }
 
 } // namespace bw

@@ -86,6 +86,8 @@ public:
         }
         return m_found;
     }
+    // Whether the last firstFrom() gave a hit rather than where its search stopped.
+    bool found() const { return m_found != m_searchedTo; }
     // Whether the line [start, end) holds a hit.
     template <typename Find>
     bool inLine(qint64 start, qint64 end, QByteArrayView ahead, Find&& find) {
@@ -111,9 +113,14 @@ public:
         forEachPart([&search](auto part) { search.feed(part); });
         return search.found();
     }
-    // An input offset such that no line from lineOffset on that ends (line break included) at or
-    // before it holds the pattern.
-    qint64 quietUntil(qint64 lineOffset, QByteArrayView ahead);
+    // Where the pattern may next be found: at, an input offset such that no line from lineOffset
+    // on that ends (line break included) at or before it holds the pattern; sure when the
+    // pattern itself begins at at, so that the line holding at matches.
+    struct Ahead {
+        qint64 at;
+        bool sure;
+    };
+    Ahead quietUntil(qint64 lineOffset, QByteArrayView ahead);
 
 private:
     void forget() {

@@ -1,6 +1,7 @@
 #include "engine/tags/TagSplitter.h"
 
 #include "core/PathFunctions.h"
+#include "engine/input/Ascii.h"
 #include "engine/input/InputFile.h"
 #include "engine/input/TextInput.h"
 #include "engine/input/TextKind.h"
@@ -110,21 +111,47 @@ private:
             m_reader.advance();
             if (m_reader.isLast() || !keepGoing())
                 return false;
-            if (passQuietLines() && (m_reader.isLast() || !keepGoing()))
+            if (passQuietLines(count) && (m_reader.isLast() || !keepGoing()))
                 return false;
         }
     }
 
-    // Writes the lines before the next place the pattern can be in one go, as the loop above
-    // would (none of them can count or be the last), stopping before the line on which
-    // keepGoing() would give the controls their turn. Returns whether it moved.
-    bool passQuietLines() {
+    // Writes in one go the lines before the next place the pattern can be, and with them those
+    // that surely hold it while count stays at most x, as the loop above would (none of them
+    // ends the piece or can be the last), stopping before the line on which keepGoing() would
+    // give the controls their turn. Counts the lines that hold it; returns whether it moved.
+    bool passQuietLines(std::int64_t& count) {
         if constexpr (std::is_same_v<Reader, ByteLineReader>) {
             if (m_reader.isLong())
                 return false;
-            const qint64 turnAt = m_yieldedAt + kYieldEvery - m_reader.markLength();
-            const qint64 quiet = m_matcher.quietUntil(m_reader.lineOffset(), m_reader.ahead());
-            return m_reader.passLinesBefore(std::min(quiet, turnAt - 1), m_writer);
+            const QByteArrayView ahead = m_reader.ahead();
+            const qint64 start = m_reader.lineOffset();
+            // A line passed ends before the buffered input does and before the turn.
+            const qint64 limit =
+                std::min(m_yieldedAt + kYieldEvery - m_reader.markLength(), start + ahead.size()) -
+                1;
+            std::int64_t counted = 0;
+            qint64 before = start;
+            for (;;) {
+                const LineMatcher::Ahead next =
+                    m_matcher.quietUntil(before, ahead.sliced(before - start));
+                if (!next.sure || next.at >= limit || count + counted >= m_x) {
+                    before = std::min(next.at, limit);
+                    break;
+                }
+                const char* lf = findByte(ahead.data() + (next.at - start),
+                                          ahead.data() + (limit - start), '\n');
+                if (!lf) {
+                    before = next.at;
+                    break;
+                }
+                ++counted;
+                before = start + (lf + 1 - ahead.data());
+            }
+            if (!m_reader.passLinesBefore(before, m_writer))
+                return false;
+            count += counted;
+            return true;
         }
         return false;
     }
