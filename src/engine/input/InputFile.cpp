@@ -97,9 +97,15 @@ void InputFile::begin() {
 }
 
 qsizetype InputFile::read(char* dst, qsizetype room) {
+    if (m_atEnd)
+        return 0;
     const qsizetype got = readSome(dst, room);
-    if (m_regular)
+    if (m_regular) {
         checkEnd(m_read, got);
+        // A regular file gives fewer bytes than asked for only at its end: one that did so at
+        // the size it had when opened has ended as the next read would say.
+        m_atEnd = got < room && m_read == m_size;
+    }
     return got;
 }
 

@@ -93,6 +93,7 @@ private:
     qint64 m_read = 0; // bytes taken from the system
     qint64 m_waits = 0;
     bool m_stopNoted = false;
+    bool m_atEnd = false; // a regular file's read found its end
 };
 
 // An input opened for a run, or what kept it from opening.

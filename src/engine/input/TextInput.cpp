@@ -5,12 +5,16 @@
 
 namespace bw {
 
+namespace {
+constexpr int kLongestMark = 4; // UTF-32's
+} // namespace
+
 TextInput::TextInput(ByteSource& source)
     : m_source(source) {}
 
 void TextInput::start() {
     // A pipe may hand over fewer bytes than asked for: read until the mark is known.
-    while (m_headEnd < int(m_head.size())) {
+    while (m_headEnd < kLongestMark) {
         const std::int64_t got =
             m_source.read(m_head.data() + m_headEnd, std::int64_t(m_head.size()) - m_headEnd);
         if (got == 0)
@@ -24,13 +28,13 @@ void TextInput::start() {
 
 std::int64_t TextInput::read(char* buffer, std::int64_t size) {
     std::int64_t got = 0;
-    if (m_headNext < m_headEnd) { // what came with the mark, and as much again as one read gives
+    if (m_headNext < m_headEnd) { // what came with the mark first, alone: a pipe may have no more
         got = std::min<std::int64_t>(size, m_headEnd - m_headNext);
         std::memcpy(buffer, m_head.data() + m_headNext, std::size_t(got));
         m_headNext += int(got);
+    } else {
+        got = m_source.read(buffer, size);
     }
-    if (got < size)
-        got += m_source.read(buffer + got, size - got);
     m_read += got;
     return got;
 }

@@ -32,7 +32,9 @@ public:
 private:
     ByteSource& m_source;
     TextKind m_kind;
-    std::array<char, 4> m_head{}; // bytes read with the mark's and not part of it
+    // The first read: the mark and what came with it, which read() hands on first. Large
+    // enough for the whole of a small file, which then takes one read of the system.
+    std::array<char, 4096> m_head;
     int m_headNext = 0;
     int m_headEnd = 0;
     std::int64_t m_read = 0;
