@@ -143,7 +143,8 @@ LookAheadSource::~LookAheadSource() {
 bool LookAheadSource::firstBreakIsCrLf() {
     if (!m_finder)
         m_finder = std::make_unique<BreakFinder>();
-    if (m_peeking && !m_finder->found() && !m_seenEnd)
+    // A small file is quicker peeked at than mapped.
+    if (m_peeking && !m_finder->found() && !m_seenEnd && m_source.sizeHint() > kStep)
         findBreakMapped();
     if (!m_finder->found() && !m_seenEnd) {
         PooledBuffer buffer = TakeBuffer(std::size_t(kStep));
