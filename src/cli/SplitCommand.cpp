@@ -256,6 +256,8 @@ int SplitCommand::splitAll(const Settings& settings) {
     alone.reserve(std::size_t(settings.inputs.size()));
     for (const Input& input : settings.inputs)
         alone.push_back(CutAlone(input.standardInput, job.addInput(input.enginePath)));
+    // The run ends with the process: a folder stays locked from its first input to its last.
+    job.keepLastFolder();
     // Another run writing into a piece folder is waited for, not refused: runs started side by
     // side into one folder then all finish; a stop signal ends the wait.
     job.setFolderWait([this](const QString& folder, bool first) {

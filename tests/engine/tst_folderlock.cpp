@@ -139,6 +139,35 @@ private Q_SLOTS:
         QVERIFY(after.failures.empty());
     }
 
+    // A run that keeps its last folder (the tool's) holds it after its writers are gone, until
+    // it locks another folder or ends.
+    void runKeepsItsLastFolder() {
+        auto run = std::make_unique<bw::RunFiles>();
+        run->keepLastFolder();
+        RecordingControls controls(u"firstName"_s);
+        QCOMPARE(cut(*run, controls).pieces, 3);
+
+        bw::RunFiles other;
+        RecordingControls refused(u"firstName"_s);
+        QCOMPARE(cut(other, refused, u"other-input.json"_s).pieces, 0);
+        QCOMPARE(refused.failures.size(), std::size_t(1));
+
+        RecordingControls into2(u"firstName"_s);
+        into2.folder = path(u"out2"_s);
+        QCOMPARE(bw::CutFile(path(u"other-input.json"_s), 1, into2, *run).pieces, 3);
+        RecordingControls after(u"firstName"_s);
+        QCOMPARE(cut(other, after, u"other-input.json"_s).pieces, 3);
+        QVERIFY(after.failures.empty());
+
+        RecordingControls into2Refused(u"firstName"_s);
+        into2Refused.folder = path(u"out2"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, into2Refused, other).pieces, 0);
+        run.reset();
+        RecordingControls into2After(u"firstName"_s);
+        into2After.folder = path(u"out2"_s);
+        QCOMPARE(bw::CutFile(path(u"people.json"_s), 1, into2After, other).pieces, 3);
+    }
+
     // A writer holds one folder at a time: moving on to another lets go of the first, so
     // two runs never each hold a folder the other waits for.
     void writerHoldsOneFolderAtATime() {

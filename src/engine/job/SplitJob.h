@@ -75,6 +75,8 @@ public:
     // How a folder that another run writes pieces into is waited for (see RunFiles); without
     // one it is refused at once.
     void setFolderWait(RunFiles::FolderWait wait) { m_run.setFolderWait(std::move(wait)); }
+    // Keeps the last folder locked between inputs (see RunFiles::keepLastFolder).
+    void keepLastFolder() { m_run.keepLastFolder(); }
     // Cuts input into its pieces; its result follows those of the cuts before.
     InputResult cut(const JobInput& input);
     // Cuts input, told through controls, from any thread; its result takes place number place

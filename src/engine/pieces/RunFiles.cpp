@@ -8,6 +8,7 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace bw {
 
@@ -157,13 +158,37 @@ std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
     held.reset();
     if (id == FileIdentity{}) // nothing to lock; creating the piece will say why
         return std::nullopt;
-    std::shared_ptr<FolderLock> mine;
-    Take took = Take::Leaving;
-    while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
-        std::this_thread::yield(); // its last holder is letting go of it this moment
-    if (took == Take::Held || waitForLock(folder, id, mine, held))
-        return std::nullopt;
-    return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
+    // A lock kept for another folder is let go of first, so that the run never waits while it
+    // keeps a folder that the other run may be waiting for.
+    if (!takeKept(id, held)) {
+        std::shared_ptr<FolderLock> mine;
+        Take took = Take::Leaving;
+        while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
+            std::this_thread::yield(); // its last holder is letting go of it this moment
+        if (took != Take::Held && !waitForLock(folder, id, mine, held))
+            return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
+    }
+    if (m_keepLast)
+        keep(held);
+    return std::nullopt;
+}
+
+// Whether the kept lock is id's: then held shares it. Lets go of any other.
+bool RunFiles::takeKept(FileIdentity id, std::shared_ptr<FolderLock>& held) {
+    std::shared_ptr<FolderLock> other; // let go of after the mutex: its going takes the table's
+    const std::lock_guard guard(m_mutex);
+    if (m_kept && m_kept->folder() == id) {
+        held = m_kept;
+        return true;
+    }
+    other = std::exchange(m_kept, nullptr);
+    return false;
+}
+
+void RunFiles::keep(const std::shared_ptr<FolderLock>& lock) {
+    std::shared_ptr<FolderLock> other; // as in takeKept
+    const std::lock_guard guard(m_mutex);
+    other = std::exchange(m_kept, lock);
 }
 
 // Under the mutex of the table, so that a lock the run lets go of is gone from the table and

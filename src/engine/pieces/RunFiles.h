@@ -68,6 +68,10 @@ public:
     using FolderWait = std::function<bool(const QString& folder, bool first)>;
     // Without one (the default) a folder that another run writes into is refused at once.
     void setFolderWait(FolderWait wait) { m_folderWait = std::move(wait); }
+    // The run keeps the lock of the last folder it locked until it locks another or ends,
+    // rather than letting it go whenever no input is writing there: for a run that ends with
+    // its process (the tool), whose inputs would otherwise lock a folder anew one after another.
+    void keepLastFolder() { m_keepLast = true; }
 
     // Records a file the run reads. A path that cannot be examined is left out: there is
     // nothing at it that a piece could overwrite. What the path leads to, when it was examined.
@@ -131,6 +135,8 @@ private:
     enum class Take { Held, Busy, Leaving };
     Take tryTake(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                  std::shared_ptr<FolderLock>& held);
+    bool takeKept(FileIdentity id, std::shared_ptr<FolderLock>& held);
+    void keep(const std::shared_ptr<FolderLock>& lock);
     bool waitForLock(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                      std::shared_ptr<FolderLock>& held);
     // The series of base, or null when none was begun. Every piece asks twice for the same
@@ -141,7 +147,7 @@ private:
     // written there until then): the clock as it was, not the coarser one the file system
     // stamps files with, so a file changed before never counts as changed since.
     static struct timespec Now();
-    mutable std::mutex m_mutex; // everything below but m_locks and m_folderWait
+    mutable std::mutex m_mutex; // everything below but m_locks, m_folderWait and m_keepLast
     struct timespec m_began = Now();
     QHash<FileIdentity, struct timespec> m_firstHeld;
 
@@ -154,6 +160,8 @@ private:
     qsizetype m_lastIndex = -1;
     std::shared_ptr<Locks> m_locks; // shared with the locks, which leave it as they go
     FolderWait m_folderWait;
+    bool m_keepLast = false;
+    std::shared_ptr<FolderLock> m_kept; // see keepLastFolder
 };
 
 } // namespace bw
