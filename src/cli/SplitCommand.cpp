@@ -15,9 +15,12 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace bw {
 
@@ -243,6 +246,28 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
     }
 }
 
+// Records every input with the run before the first piece is written, so that none is written
+// over; returns which are cut alone (see CutAlone). A folder may give thousands of inputs, each
+// looked at with a stat: they are shared out among the threads the inputs are cut on.
+std::vector<std::uint8_t> SplitCommand::addInputs(SplitJob& job, const QList<Input>& inputs,
+                                                  int threads) {
+    constexpr qsizetype kPerThread = 500; // fewer are not worth starting a thread for
+    threads = int(std::clamp<qsizetype>(inputs.size() / kPerThread, 1, threads));
+    std::vector<std::uint8_t> alone(std::size_t(inputs.size()));
+    const auto addEach = [&](qsizetype first) {
+        for (qsizetype i = first; i < inputs.size(); i += threads) {
+            const Input& input = inputs.at(i);
+            alone[std::size_t(i)] = CutAlone(input.standardInput, job.addInput(input.enginePath));
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(addEach, t);
+    addEach(0);
+    helpers.clear(); // joins them
+    return alone;
+}
+
 int SplitCommand::splitAll(const Settings& settings) {
     bool allSplit = !settings.inputsIncomplete;
     Controls controls(*this, settings);
@@ -251,11 +276,7 @@ int SplitCommand::splitAll(const Settings& settings) {
                                         settings.recordChoices}
                              : SplitWay{SplitWay::Mode::Tags, settings.x, false};
     SplitJob job(way, controls);
-    // Every input is known before the first piece is written, so none is written over.
-    std::vector<bool> alone;
-    alone.reserve(std::size_t(settings.inputs.size()));
-    for (const Input& input : settings.inputs)
-        alone.push_back(CutAlone(input.standardInput, job.addInput(input.enginePath)));
+    const std::vector<std::uint8_t> alone = addInputs(job, settings.inputs, settings.jobs);
     // The run ends with the process: a folder stays locked from its first input to its last.
     job.keepLastFolder();
     // Another run writing into a piece folder is waited for, not refused: runs started side by

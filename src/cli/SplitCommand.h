@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace bw {
 
@@ -58,6 +59,8 @@ private:
     void collectInputs(const CommandLine& line, Settings& settings);
     QStringList folderFiles(const QString& folder, bool records, Settings& settings);
     int splitAll(const Settings& settings);
+    static std::vector<std::uint8_t> addInputs(SplitJob& job, const QList<Input>& inputs,
+                                               int threads);
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
                   SplitJob& job, Controls& controls);
     bool splitSideBySide(const Settings& settings, qsizetype first, qsizetype end, SplitJob& job);

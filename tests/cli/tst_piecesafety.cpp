@@ -51,6 +51,24 @@ private Q_SLOTS:
                  QByteArray("[\r\n{\r\n{\"firstName\": \"Zed\"}\r\n}\r\n]"));
     }
 
+    // The same among the inputs of a large folder, which are looked at on several threads
+    // before the first piece is written.
+    void laterInputInALargeFolderIsNotOverwritten() {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("many")));
+        for (int i = 0; i < 1200; ++i)
+            QVERIFY(writeFile(path(QStringLiteral("many/m%1.json").arg(i, 4, 10, QLatin1Char('0'))),
+                              kOther));
+        QVERIFY(writeFile(path("many/people.json"), peopleFile()));
+        QVERIFY(writeFile(path("many/people_split1.json"), kOther));
+        const Run run = runSplit(args({"-q", "-t", "firstName", "many"}), m_dir->path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QByteArray("brindlewick-split: many/people_split1.json: is the input "
+                                     "file many/people_split1.json of this run and is not "
+                                     "replaced; the rest of many/people.json is not split\n"));
+        QCOMPARE(readFile(path("many/people_split1.json")), kOther);
+        QVERIFY(QFile::exists(path("many/m1199_split1.json")));
+    }
+
     // a/data.json and b/data.json into one folder: b's pieces would replace a's.
     void sameNameIntoOneFolderIsNotOverwritten() {
         QDir dir(m_dir->path());
