@@ -20,6 +20,30 @@ namespace {
 
 const QByteArray kPeople = joinLines(kPeopleLines, "\n");
 
+// Tag lines as the quick pass counts them and as it must leave them to the line-by-line path:
+// two on one line, several in a row, one spelt with a long s and a long s without it, CR LF
+// lines, no final break.
+QByteArray mixedTagLines() {
+    QByteArray text = "[\n";
+    for (int i = 0; i < 40; ++i) {
+        switch (i % 5) {
+        case 0:
+            text += "{\"firstName\": " + QByteArray::number(i) + ", \"firstName\": 0},\n";
+            break;
+        case 1:
+            text += "{\"firstName\": " + QByteArray::number(i) + "},\r\n\"FirstName\": 1,\n";
+            break;
+        case 2:
+            text +=
+                "{\"fir\xC5\xBFtName\": " + QByteArray::number(i) + "},\n\"s\": \"\xC5\xBF\",\n";
+            break;
+        default:
+            text += "{\"age\": " + QByteArray::number(i) + ",\n\"firstName\": \"x\"},\n";
+        }
+    }
+    return text + "{\"firstName\": \"last\"}";
+}
+
 bw::CutOutcome cut(MemorySource& source, MemorySink& sink, RecordingControls& controls,
                    std::int64_t x) {
     return bw::CutTags(source, sink, x, controls, u"people.json"_s);
@@ -45,6 +69,12 @@ private Q_SLOTS:
             << "[\n1,\n2\n]"_ba << u"a"_s << 1LL << (1LL << 20);
         QTest::newRow("tag never found") << kPeople << u"nobody"_s << 1LL << 5LL;
         QTest::newRow("empty") << QByteArray() << u"a"_s << 1LL << 1LL;
+        for (const qint64 x : {2LL, 3LL, 7LL}) {
+            QTest::addRow("every %lld, mixed tag lines", x)
+                << mixedTagLines() << u"firstName"_s << x << (1LL << 20);
+            QTest::addRow("every %lld, mixed tag lines, 7 bytes a read", x)
+                << mixedTagLines() << u"firstName"_s << x << 7LL;
+        }
     }
     void cutsLikeTheReference() {
         QFETCH(QByteArray, input);

@@ -124,36 +124,33 @@ private:
         if constexpr (std::is_same_v<Reader, ByteLineReader>) {
             if (m_reader.isLong())
                 return false;
-            const QByteArrayView ahead = m_reader.ahead();
-            const qint64 start = m_reader.lineOffset();
-            // A line passed ends before the buffered input does and before the turn.
-            const qint64 limit =
-                std::min(m_yieldedAt + kYieldEvery - m_reader.markLength(), start + ahead.size()) -
-                1;
             std::int64_t counted = 0;
-            qint64 before = start;
-            for (;;) {
-                const LineMatcher::Ahead next =
-                    m_matcher.quietUntil(before, ahead.sliced(before - start));
-                if (!next.sure || next.at >= limit || count + counted >= m_x) {
-                    before = std::min(next.at, limit);
-                    break;
-                }
-                const char* lf = findByte(ahead.data() + (next.at - start),
-                                          ahead.data() + (limit - start), '\n');
-                if (!lf) {
-                    before = next.at;
-                    break;
-                }
-                ++counted;
-                before = start + (lf + 1 - ahead.data());
-            }
-            if (!m_reader.passLinesBefore(before, m_writer))
+            if (!m_reader.passLinesBefore(quietEnd(count, counted), m_writer))
                 return false;
             count += counted;
             return true;
         }
         return false;
+    }
+
+    // Where passQuietLines() stops: counted is how many lines before it hold the pattern.
+    qint64 quietEnd(std::int64_t count, std::int64_t& counted) {
+        const QByteArrayView ahead = m_reader.ahead();
+        const qint64 start = m_reader.lineOffset();
+        // A line passed ends before the buffered input does and before the turn.
+        const qint64 turnAt = m_yieldedAt + kYieldEvery - m_reader.markLength();
+        const qint64 limit = std::min(turnAt, start + ahead.size()) - 1;
+        for (qint64 from = start;;) {
+            const LineMatcher::Ahead next = m_matcher.quietUntil(from, ahead.sliced(from - start));
+            if (!next.sure || next.at >= limit || count + counted >= m_x)
+                return std::min(next.at, limit);
+            const char* at = ahead.data() + (next.at - start);
+            const char* lf = findByte(at, ahead.data() + (limit - start), '\n');
+            if (!lf)
+                return next.at;
+            ++counted; // the line holding the pattern, passed with those before it
+            from = start + (lf + 1 - ahead.data());
+        }
     }
 
     // A line longer than the reader keeps in memory is looked at part after part.
