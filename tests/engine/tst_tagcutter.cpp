@@ -2,6 +2,7 @@
 #include "MemoryEnds.h"
 #include "ReferenceCut.h"
 #include "SplitTestSupport.h"
+#include "engine/tags/TagMatcher.h"
 #include "engine/tags/TagSplitter.h"
 
 #include <QStringEncoder>
@@ -89,6 +90,30 @@ private Q_SLOTS:
         QCOMPARE(outcome.pieces, sink.pieces.size());
         QVERIFY(!outcome.failed);
         QVERIFY(controls.problems.empty());
+    }
+
+    // A line too long to hold whole is looked at part after part, split anywhere: the tag is
+    // found as in the whole line, after a byte that is no UTF-8 too (a decoder that meets the
+    // start of a character at the end of one part may take the quote that begins the next).
+    void longLineIsSearchedAcrossParts_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("plain") << "{\"firstName\": 1}"_ba << true;
+        QTest::newRow("after a byte that is no UTF-8") << "x\"\xED\"FirstName\": 1"_ba << true;
+        QTest::newRow("spelt with a long s") << "\"fir\xC5\xBFtName\": 1"_ba << true;
+        QTest::newRow("without the colon") << "\"\xED\"firstName\" 1"_ba << false;
+    }
+    void longLineIsSearchedAcrossParts() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, holds);
+        bw::TagMatcher tag;
+        tag.setTag(u"firstName"_s);
+        for (qsizetype cut = 0; cut <= line.size(); ++cut) {
+            bw::PartSearch search(tag);
+            search.feed(QByteArrayView(line).first(cut));
+            search.feed(QByteArrayView(line).sliced(cut));
+            QVERIFY2(search.found() == holds, qPrintable(u"split at %1"_s.arg(cut)));
+        }
     }
 
     // UTF-16 and UTF-32 input of either byte order gives UTF-16LE pieces behind FF FE.

@@ -114,6 +114,28 @@ void LineMatcher::setTag(const QString& tag) {
     forget();
 }
 
+void PartSearch::feed(QByteArrayView part) {
+    if (m_found)
+        return;
+    if (m_tag.isAscii() && holdsAsciiPattern(part)) {
+        m_found = true;
+        return;
+    }
+    search(QString(m_decoder.decode(part)));
+}
+
+bool PartSearch::holdsAsciiPattern(QByteArrayView part) {
+    const qsizetype keep = m_tag.patternLength() - 1;
+    const auto holds = [this](QByteArrayView bytes) {
+        return m_tag.findAscii(bytes.begin(), bytes.end()) != bytes.end();
+    };
+    const QByteArray seam = m_bytes + part.first(std::min(keep, part.size())).toByteArray();
+    if (holds(seam) || holds(part))
+        return true;
+    m_bytes = part.size() >= keep ? part.last(keep).toByteArray() : seam.right(keep);
+    return false;
+}
+
 void PartSearch::search(QStringView text) {
     if (m_found || text.isEmpty())
         return;

@@ -46,22 +46,26 @@ private:
 };
 
 // Looks for the pattern in a line handed over part after part, for a line too long to hold
-// whole. A hit compares as many UTF-16 units as the pattern has, so searching each part
-// together with the last units of the text before it finds every hit, one across parts too.
+// whole, as a line held whole is looked at. A hit compares as many UTF-16 units as the pattern
+// has, so searching each part together with the last units of the text before it finds every
+// hit, one across parts too; an ASCII pattern is first looked for among the bytes in the same
+// way, as in a line held whole, where a byte that is no UTF-8 next to it cannot hide it.
 class PartSearch final {
 public:
     explicit PartSearch(const TagMatcher& tag)
         : m_tag(tag) {}
-    void feed(QByteArrayView part) { search(QString(m_decoder.decode(part))); } // UTF-8, decoded on
+    void feed(QByteArrayView part); // UTF-8, decoded on
     void feed(QStringView part) { search(part); }
     bool found() const { return m_found; }
 
 private:
+    bool holdsAsciiPattern(QByteArrayView part);
     void search(QStringView text);
 
     const TagMatcher& m_tag;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_tail; // the last units searched, one fewer than the pattern has
+    QString m_tail;     // the last units searched, one fewer than the pattern has
+    QByteArray m_bytes; // the same for the bytes
     bool m_found = false;
 };
 
