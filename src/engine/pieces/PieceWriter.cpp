@@ -39,17 +39,15 @@ void PieceWriter::writeLongLine(QByteArrayView line) {
 }
 
 void PieceWriter::writeLines(QByteArrayView lines) {
-    const char* in = lines.data();
-    const char* end = in + lines.size();
-    bool crBefore = false; // the lines begin a line
-    for (;;) {
+    const char* end = lines.data() + lines.size();
+    for (const char* in = lines.data();;) {
+        // The lines begin a line: only a CR of theirs can come before a LF.
+        const bool crBefore = in != lines.data() && in[-1] == '\r';
         const Expanded done =
             expandBareLfs(in, end, m_buf.get() + m_used, m_buf.get() + m_bufferSize, crBefore);
         m_used = done.out - m_buf.get();
         if (done.in == end)
             return;
-        if (done.in != in)
-            crBefore = done.in[-1] == '\r';
         in = done.in;
         flush(); // the buffer is full
     }
