@@ -160,14 +160,14 @@ std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
         return std::nullopt;
     // A lock kept for another folder is let go of first, so that the run never waits while it
     // keeps a folder that the other run may be waiting for.
-    if (!takeKept(id, held)) {
-        std::shared_ptr<FolderLock> mine;
-        Take took = Take::Leaving;
-        while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
-            std::this_thread::yield(); // its last holder is letting go of it this moment
-        if (took != Take::Held && !waitForLock(folder, id, mine, held))
-            return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
-    }
+    if (m_keepLast && takeKept(id, held))
+        return std::nullopt;
+    std::shared_ptr<FolderLock> mine;
+    Take took = Take::Leaving;
+    while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
+        std::this_thread::yield(); // its last holder is letting go of it this moment
+    if (took != Take::Held && !waitForLock(folder, id, mine, held))
+        return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
     if (m_keepLast)
         keep(held);
     return std::nullopt;
