@@ -123,9 +123,8 @@ void PieceFile::check(const PieceName& name, const PieceSource& source) {
     const QString& path = name.path;
     if (const auto why = source.run.seriesRefusal(name, source))
         refuse(why->why, why->other, path, source);
-    if (const auto why = source.run.lockFolderOf(path, m_lock))
+    if (const auto why = source.run.lockFolderOf(path, m_lock, m_heldSince))
         refuse(*why, QString(), path, source);
-    m_heldSince = source.run.heldSince(path);
     m_file = PathBytes(path);
     m_path = path;
     m_source.emplace(source);

@@ -64,7 +64,8 @@ PieceSource RunFiles::sourceOf(const QString& inputPath, const struct stat* info
     const std::lock_guard guard(m_mutex);
     PieceSource source{*this, inputPath, ++m_sources};
     if (info) {
-        m_inputs.insert(IdentityOf(*info), inputPath);
+        if (const FileIdentity id = IdentityOf(*info); !m_inputs.contains(id))
+            m_inputs.insert(id, inputPath); // most were added before the run began
         if (S_ISREG(info->st_mode))
             source.permissions = unsigned(info->st_mode) & 0666u;
     }
@@ -75,11 +76,6 @@ struct timespec RunFiles::Now() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return now;
-}
-
-struct timespec RunFiles::heldSince(const QString& piecePath) {
-    const std::lock_guard guard(m_mutex);
-    return m_firstHeld.value(folderIdentity(FolderOf(piecePath)), m_began);
 }
 
 std::optional<RunFiles::Refusal> RunFiles::fileRefusal(const struct stat& file,
@@ -146,22 +142,32 @@ FileIdentity RunFiles::folderIdentity(const QString& folder) {
 }
 
 std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
-                                                       std::shared_ptr<FolderLock>& held) {
+                                                       std::shared_ptr<FolderLock>& held,
+                                                       struct timespec& since) {
     const QString folder = FolderOf(piecePath);
+    // Locks let go of here go after the mutex: their going takes the table's (see tryTake).
+    std::shared_ptr<FolderLock> before;
+    std::shared_ptr<FolderLock> keptBefore;
     FileIdentity id;
     {
         const std::lock_guard guard(m_mutex);
         id = folderIdentity(folder);
+        since = m_firstHeld.value(id, m_began);
+        if (held && held->folder() == id)
+            return std::nullopt;
+        before = std::move(held);
+        if (id == FileIdentity{}) // nothing to lock; creating the piece will say why
+            return std::nullopt;
+        // A lock kept for another folder is let go of first, so that the run never waits while
+        // it keeps a folder that the other run may be waiting for.
+        if (m_keepLast && m_kept && m_kept->folder() == id) {
+            held = m_kept;
+            return std::nullopt;
+        }
+        keptBefore = std::exchange(m_kept, nullptr);
     }
-    if (held && held->folder() == id)
-        return std::nullopt;
-    held.reset();
-    if (id == FileIdentity{}) // nothing to lock; creating the piece will say why
-        return std::nullopt;
-    // A lock kept for another folder is let go of first, so that the run never waits while it
-    // keeps a folder that the other run may be waiting for.
-    if (m_keepLast && takeKept(id, held))
-        return std::nullopt;
+    before.reset();
+    keptBefore.reset();
     std::shared_ptr<FolderLock> mine;
     Take took = Take::Leaving;
     while ((took = tryTake(folder, id, mine, held)) == Take::Leaving)
@@ -170,19 +176,9 @@ std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
         return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
     if (m_keepLast)
         keep(held);
-    return std::nullopt;
-}
-
-// Whether the kept lock is id's: then held shares it. Lets go of any other.
-bool RunFiles::takeKept(FileIdentity id, std::shared_ptr<FolderLock>& held) {
-    std::shared_ptr<FolderLock> other; // let go of after the mutex: its going takes the table's
     const std::lock_guard guard(m_mutex);
-    if (m_kept && m_kept->folder() == id) {
-        held = m_kept;
-        return true;
-    }
-    other = std::exchange(m_kept, nullptr);
-    return false;
+    since = m_firstHeld.value(id, m_began);
+    return std::nullopt;
 }
 
 void RunFiles::keep(const std::shared_ptr<FolderLock>& lock) {

@@ -94,9 +94,6 @@ public:
     // program wrote it meanwhile, or it is a piece of this run whose name the file system does
     // not tell from this one (one that ignores letter case, where "A" and "a" are one name).
     std::optional<Refusal> fileRefusal(const struct stat& file, const struct timespec& since) const;
-    // Since when the run has written into the folder of piecePath: when it first held its lock
-    // (another run may have written there until then), or when the run began.
-    struct timespec heldSince(const QString& piecePath);
     // Records a piece created for source.
     void addPiece(const PieceName& name, const PieceSource& source);
     // Makes held the lock on the folder of piecePath, so that no other run writes pieces there
@@ -106,8 +103,11 @@ public:
     // other. Returns why the pieces cannot be written now: another run holds the folder
     // (FolderBusy: no wait was possible, see setFolderWait) or the wait was ended (WaitStopped). A
     // folder that cannot be opened for reading is written without a lock.
+    // since: from when the run has written into the folder, when it first held its lock (another
+    // run may have written there until then), or when the run began.
     std::optional<Problem::Refusal> lockFolderOf(const QString& piecePath,
-                                                 std::shared_ptr<FolderLock>& held);
+                                                 std::shared_ptr<FolderLock>& held,
+                                                 struct timespec& since);
 
 private:
     PieceSource sourceOf(const QString& inputPath, const struct stat* info);
@@ -135,7 +135,6 @@ private:
     enum class Take { Held, Busy, Leaving };
     Take tryTake(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                  std::shared_ptr<FolderLock>& held);
-    bool takeKept(FileIdentity id, std::shared_ptr<FolderLock>& held);
     void keep(const std::shared_ptr<FolderLock>& lock);
     bool waitForLock(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                      std::shared_ptr<FolderLock>& held);
