@@ -9,9 +9,25 @@
 
 namespace bw {
 
+namespace {
+// Compiling a tag's pattern takes longer than cutting a small input: each thread keeps the last
+// pattern it compiled, which the next input, cut with the same tag, takes as it is.
+thread_local TagMatcher t_lastCompiled;
+} // namespace
+
 bool TagMatcher::setTag(const QString& tag) {
     if (m_compiled && tag == m_tag)
         return false;
+    if (t_lastCompiled.m_compiled && t_lastCompiled.m_tag == tag) {
+        *this = t_lastCompiled;
+        return true;
+    }
+    compile(tag);
+    t_lastCompiled = *this;
+    return true;
+}
+
+void TagMatcher::compile(const QString& tag) {
     m_tag = tag;
     m_compiled = true;
     const QString pattern = QLatin1Char('"') + tag + QStringLiteral("\":");
@@ -27,7 +43,6 @@ bool TagMatcher::setTag(const QString& tag) {
         for (const char c : m_asciiFolded)
             m_letterBits.push_back(c >= 'a' && c <= 'z' ? '\x20' : '\0');
     }
-    return true;
 }
 
 bool TagMatcher::hasColon(QByteArrayView line) {

@@ -36,6 +36,7 @@ public:
     qsizetype patternLength() const { return m_matcher.pattern().size(); }
 
 private:
+    void compile(const QString& tag);
     bool equalsFolded(const char* at) const;
 
     QString m_tag;
