@@ -322,18 +322,17 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
     }
 
     controls.startInput(label);
-    const bool split = cutOne(settings, input, index - 1, job, controls);
+    const bool split = cutOne(settings, input, job, controls);
     m_console.clearProgress();
     return split;
 }
 
-// Cuts input, the one of number place, and says how it went; false when it failed.
-bool SplitCommand::cutOne(const Settings& settings, const Input& input, qsizetype place,
-                          SplitJob& job, Controls& controls) {
-    const InputResult outcome = job.cutAt(std::size_t(place),
-                                          JobInput{input.enginePath, input.path, input.pieceBase,
-                                                   input.standardInput ? STDIN_FILENO : -1},
-                                          controls);
+// Cuts input and says how it went; false when it failed.
+bool SplitCommand::cutOne(const Settings& settings, const Input& input, SplitJob& job,
+                          Controls& controls) {
+    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase,
+                                                 input.standardInput ? STDIN_FILENO : -1},
+                                        controls);
     const bool failed = outcome.failed || controls.anyFailure();
     if (!settings.quiet)
         controls.result(Summary(input.path, PieceFolder(input.pieceBase), outcome, failed));

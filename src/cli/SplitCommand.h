@@ -64,8 +64,7 @@ private:
     bool splitOne(const Settings& settings, const Input& input, qsizetype index, qsizetype total,
                   SplitJob& job, Controls& controls);
     bool splitSideBySide(const Settings& settings, qsizetype first, qsizetype end, SplitJob& job);
-    bool cutOne(const Settings& settings, const Input& input, qsizetype place, SplitJob& job,
-                Controls& controls);
+    bool cutOne(const Settings& settings, const Input& input, SplitJob& job, Controls& controls);
     void printResult(const QString& text);
     bool stopRequested() const;
     void showErrorReport(const QString& message, const QString& title) override;

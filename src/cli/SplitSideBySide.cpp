@@ -40,7 +40,7 @@ bool SplitCommand::splitSideBySide(const Settings& settings, qsizetype first, qs
         Controls controls(*this, settings);
         controls.startInput(QString(), &keptOf(i));
         Controls::onThisThread() = &controls;
-        keptOf(i).failed = !cutOne(settings, settings.inputs.at(i), i, job, controls);
+        keptOf(i).failed = !cutOne(settings, settings.inputs.at(i), job, controls);
         Controls::onThisThread() = nullptr;
     };
     work.done = [&](qsizetype i) {

@@ -65,12 +65,11 @@ inline Outcome Run(const SplitWay& way, const QString& input, const QString& fol
     controls.stopAt = stopAt;
     SplitJob job(way, controls);
     job.addInput(input);
-    job.cut(JobInput{input, input, OutputBase(folder, input)});
+    const InputResult result = job.cut(JobInput{input, input, OutputBase(folder, input)});
     SetPieceWriting(PieceWriting::Auto);
     Outcome outcome;
-    for (const InputResult& result : job.results())
-        outcome.results
-            << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
+    outcome.results
+        << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
     for (const Problem& problem : controls.problems)
         outcome.problems << Described(problem, folder);
     const QDir dir(folder);

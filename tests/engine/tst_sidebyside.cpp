@@ -49,19 +49,21 @@ Outcome Cut(const SplitWay& way, const QStringList& inputs, const QString& folde
     SplitJob job(way, unused);
     for (const QString& input : inputs)
         job.addInput(input);
+    std::vector<InputResult> results(std::size_t(inputs.size()));
     std::vector<std::thread> cutters;
     for (int t = 0; t < threads; ++t) {
         cutters.emplace_back([&, t] {
             Controls controls(folder);
             for (qsizetype i = t; i < inputs.size(); i += threads)
-                job.cutAt(std::size_t(i), JobInput{inputs[i], inputs[i], QString()}, controls);
+                results[std::size_t(i)] =
+                    job.cut(JobInput{inputs[i], inputs[i], QString()}, controls);
         });
     }
     for (std::thread& cutter : cutters)
         cutter.join();
     SetPieceWriting(PieceWriting::Auto);
     Outcome outcome;
-    for (const InputResult& result : job.results())
+    for (const InputResult& result : results)
         outcome.results << QStringLiteral("%1 %2 %3 %4")
                                .arg(result.pieces)
                                .arg(result.failed)

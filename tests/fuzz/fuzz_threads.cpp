@@ -78,9 +78,10 @@ const QString& Scratch() {
 }
 
 // What a job left: its results, the problems told, and the files in folder, which is removed.
-Outcome Collected(const bw::SplitJob& job, const QStringList& problems, const QString& folder) {
+Outcome Collected(const std::vector<bw::InputResult>& results, const QStringList& problems,
+                  const QString& folder) {
     Outcome outcome;
-    for (const bw::InputResult& result : job.results())
+    for (const bw::InputResult& result : results)
         outcome.results
             << QStringLiteral("%1 %2 %3").arg(result.pieces).arg(result.failed).arg(result.stopped);
     outcome.problems = problems;
@@ -104,8 +105,9 @@ Outcome Run(const bw::SplitWay& way, const QString& input, const QString& folder
     controls.folder = folder;
     bw::SplitJob job(way, controls);
     job.addInput(input);
-    job.cut(bw::JobInput{input, input, bw::OutputBase(folder, input)});
-    return Collected(job, controls.problems, folder);
+    const bw::InputResult result =
+        job.cut(bw::JobInput{input, input, bw::OutputBase(folder, input)});
+    return Collected({result}, controls.problems, folder);
 }
 
 // Inputs in folder from the parts of body between 0x1E bytes.
@@ -139,11 +141,12 @@ Outcome RunFolder(const bw::SplitWay& way, const QStringList& inputs, const QStr
         bases << bw::OutputBase(folder, input);
     }
     std::vector<QStringList> problems(std::size_t(inputs.size()));
+    std::vector<bw::InputResult> results(std::size_t(inputs.size()));
     bw::InputPool::Work work;
     work.cut = [&](qsizetype i) {
         Controls controls;
         controls.folder = folder;
-        job.cutAt(std::size_t(i), bw::JobInput{inputs[i], inputs[i], bases[i]}, controls);
+        results[std::size_t(i)] = job.cut(bw::JobInput{inputs[i], inputs[i], bases[i]}, controls);
         problems[std::size_t(i)] = controls.problems;
     };
     work.done = [](qsizetype) {};
@@ -158,7 +161,7 @@ Outcome RunFolder(const bw::SplitWay& way, const QStringList& inputs, const QStr
     QStringList numbered;
     for (std::size_t i = 0; i < problems.size(); ++i)
         numbered << QString::number(i) << problems[i];
-    return Collected(job, numbered, folder);
+    return Collected(results, numbered, folder);
 }
 
 void Report(const char* what, const Outcome& one, const Outcome& other) {

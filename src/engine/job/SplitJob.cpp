@@ -75,18 +75,9 @@ std::optional<struct stat> SplitJob::addInput(const QString& path) {
     return m_run.addInput(path);
 }
 
-InputResult SplitJob::cut(const JobInput& input) {
-    return cutAt(m_results.size(), input, m_controls);
-}
-
-InputResult SplitJob::cutAt(std::size_t place, const JobInput& input, JobControls& controls) {
-    InputResult result =
-        m_way.mode == SplitWay::Mode::Tags ? cutTags(input, controls) : cutRecords(input, controls);
-    const std::lock_guard guard(m_resultsMutex);
-    if (m_results.size() <= place)
-        m_results.resize(place + 1);
-    m_results[place] = result;
-    return result;
+InputResult SplitJob::cut(const JobInput& input, JobControls& controls) {
+    return m_way.mode == SplitWay::Mode::Tags ? cutTags(input, controls)
+                                              : cutRecords(input, controls);
 }
 
 InputResult SplitJob::cutTags(const JobInput& input, JobControls& controls) {

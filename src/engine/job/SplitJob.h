@@ -5,12 +5,9 @@
 #include "engine/records/RecordSplitter.h"
 
 #include <QString>
-#include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <vector>
 
 namespace bw {
 
@@ -63,8 +60,8 @@ struct InputResult {
 
 // One run over a list of inputs, used by the window and the command-line tool alike: it knows
 // every input before the first piece is written, so none is written over (see RunFiles), cuts
-// them the chosen way, names their pieces, and keeps the result of each. The tool cuts several
-// inputs side by side, each on one thread with controls of its own (see cutAt).
+// them the chosen way and names their pieces. The tool cuts several inputs side by side, each on
+// one thread with controls of its own.
 class SplitJob final {
 public:
     SplitJob(SplitWay way, JobControls& controls);
@@ -77,15 +74,11 @@ public:
     void setFolderWait(RunFiles::FolderWait wait) { m_run.setFolderWait(std::move(wait)); }
     // Keeps the last folder locked between inputs (see RunFiles::keepLastFolder).
     void keepLastFolder() { m_run.keepLastFolder(); }
-    // Cuts input into its pieces; its result follows those of the cuts before.
-    InputResult cut(const JobInput& input);
-    // Cuts input, told through controls, from any thread; its result takes place number place
-    // among the results (the input's in the list, so they stay in input order however the
-    // cuts end). Inputs whose pieces could share names are for the caller to cut in order: which
-    // one's piece stands must not depend on timing.
-    InputResult cutAt(std::size_t place, const JobInput& input, JobControls& controls);
-    // In order of the cuts, or of their places; an input not cut has an empty result.
-    const std::vector<InputResult>& results() const { return m_results; }
+    // Cuts input into its pieces, told through the job's controls.
+    InputResult cut(const JobInput& input) { return cut(input, m_controls); }
+    // The same, told through controls, from any thread. Inputs whose pieces could share names
+    // are for the caller to cut in order: which one's piece stands must not depend on timing.
+    InputResult cut(const JobInput& input, JobControls& controls);
 
 private:
     InputResult cutTags(const JobInput& input, JobControls& controls);
@@ -94,8 +87,6 @@ private:
     SplitWay m_way;
     JobControls& m_controls;
     RunFiles m_run;
-    std::mutex m_resultsMutex;
-    std::vector<InputResult> m_results;
 };
 
 } // namespace bw
