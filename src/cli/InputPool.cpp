@@ -35,18 +35,34 @@ QString ChainKey(const QString& pieceBase, bool grouped) {
 
 InputPool::Chains InputPool::chainsOf(qsizetype first, const QStringList& pieceBases,
                                       bool grouped) {
-    Chains chains;
-    QHash<QString, std::size_t> chainOf;
-    for (qsizetype i = 0; i < pieceBases.size(); ++i) {
-        const QString key = ChainKey(pieceBases.at(i), grouped);
-        const auto known = chainOf.constFind(key);
-        if (known == chainOf.cend()) {
-            chainOf.insert(key, chains.size());
-            chains.push_back({first + i});
-        } else {
-            chains[*known].push_back(first + i);
+    // Each input's chain, numbered in order of their first inputs; then the chains laid out
+    // one after the other.
+    std::vector<std::size_t> chainOf(std::size_t(pieceBases.size()));
+    std::vector<std::size_t> sizes;
+    {
+        QHash<QString, std::size_t> byKey;
+        for (qsizetype i = 0; i < pieceBases.size(); ++i) {
+            const QString key = ChainKey(pieceBases.at(i), grouped);
+            auto known = byKey.constFind(key);
+            if (known == byKey.cend()) {
+                known = byKey.insert(key, sizes.size());
+                sizes.push_back(0);
+            }
+            chainOf[std::size_t(i)] = *known;
+            ++sizes[*known];
         }
     }
+    Chains chains;
+    chains.ends.resize(sizes.size());
+    std::size_t end = 0;
+    for (std::size_t c = 0; c < sizes.size(); ++c)
+        chains.ends[c] = end += sizes[c];
+    chains.inputs.resize(end);
+    std::vector<std::size_t> next(sizes.size()); // where each chain's next input goes
+    for (std::size_t c = 1; c < sizes.size(); ++c)
+        next[c] = chains.ends[c - 1];
+    for (std::size_t i = 0; i < chainOf.size(); ++i)
+        chains.inputs[next[chainOf[i]]++] = first + qsizetype(i);
     return chains;
 }
 
@@ -67,21 +83,19 @@ public:
         : m_running(threads)
         , m_chains(chains)
         , m_work(work) {
-        for (const std::vector<qsizetype>& chain : chains)
-            for (const qsizetype input : chain)
-                m_first = std::min(m_first, input);
-        std::size_t count = 0;
-        for (const std::vector<qsizetype>& chain : chains)
-            count += chain.size();
-        m_finished.assign(count, false);
+        for (const qsizetype input : chains.inputs)
+            m_first = std::min(m_first, input);
+        m_finished.assign(chains.inputs.size(), false);
         m_next = m_first;
     }
 
     void cutChains(bool handingBack) {
         std::unique_lock lock(m_mutex);
         while (m_nextChain < m_chains.size() && !m_work.stop()) {
-            const std::vector<qsizetype>& chain = m_chains[m_nextChain++];
-            for (const qsizetype input : chain) {
+            const std::size_t chain = m_nextChain++;
+            const std::size_t from = chain == 0 ? 0 : m_chains.ends[chain - 1];
+            for (std::size_t at = from; at < m_chains.ends[chain]; ++at) {
+                const qsizetype input = m_chains.inputs[at];
                 if (m_work.stop())
                     break;
                 lock.unlock();

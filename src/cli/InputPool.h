@@ -15,7 +15,13 @@ class InputPool final {
 public:
     // The inputs, in chains: a chain is cut in its order by one thread (inputs whose pieces
     // could share names go in one), and the chains are begun in order of their first inputs.
-    using Chains = std::vector<std::vector<qsizetype>>;
+    // One after the other in a single list: a folder's inputs mostly make a chain each.
+    struct Chains {
+        std::vector<qsizetype> inputs; // chain after chain
+        std::vector<std::size_t> ends; // where each chain ends in inputs
+        std::size_t size() const { return ends.size(); }
+        bool empty() const { return ends.empty(); }
+    };
     struct Work {
         std::function<void(qsizetype input)> cut;      // on any of the threads
         std::function<void(qsizetype input)> done;     // on the calling thread, in order
