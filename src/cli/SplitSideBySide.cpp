@@ -24,12 +24,14 @@ public:
 // lines are printed as if they were cut one after the other. False when one failed.
 bool SplitCommand::splitSideBySide(const Settings& settings, qsizetype first, qsizetype end,
                                    SplitJob& job) {
-    QStringList bases;
-    bases.reserve(end - first);
-    for (qsizetype i = first; i < end; ++i)
-        bases << settings.inputs.at(i).pieceBase;
-    const InputPool::Chains chains = InputPool::chainsOf(
-        first, bases, settings.recordMode && settings.recordChoices.groupBy.has_value());
+    const InputPool::Chains chains = [&] { // the list of bases goes before the cutting begins
+        QStringList bases;
+        bases.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i)
+            bases << settings.inputs.at(i).pieceBase;
+        return InputPool::chainsOf(
+            first, bases, settings.recordMode && settings.recordChoices.groupBy.has_value());
+    }();
     std::vector<KeptLines> kept(std::size_t(end - first));
     const auto keptOf = [&](qsizetype i) -> KeptLines& { return kept[std::size_t(i - first)]; };
     bool allSplit = true;

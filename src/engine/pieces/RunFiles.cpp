@@ -129,7 +129,7 @@ RunFiles::SeriesKey RunFiles::seriesKeyOf(const QString& base) {
     const FileIdentity folder = folderIdentity(FolderOf(base));
     if (folder == FileIdentity{})
         return SeriesKey{FileIdentity{}, base};
-    return SeriesKey{folder, base.mid(base.lastIndexOf(QLatin1Char('/')) + 1)};
+    return SeriesKey{folder, base, base.lastIndexOf(QLatin1Char('/')) + 1};
 }
 
 FileIdentity RunFiles::folderIdentity(const QString& folder) {

@@ -4,13 +4,14 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <vector>
 
 namespace bw {
 
@@ -111,12 +112,18 @@ public:
 
 private:
     PieceSource sourceOf(const QString& inputPath, const struct stat* info);
+    // The name is the base without its folder, or all of it when the folder could not be
+    // examined; the base is kept whole, as the pieces share it.
     struct SeriesKey {
         FileIdentity folder; // zero when the folder could not be examined
-        QString name;        // the base without its folder, or all of it
-        friend bool operator==(const SeriesKey&, const SeriesKey&) = default;
+        QString base;
+        qsizetype nameFrom = 0;
+        QStringView name() const { return QStringView(base).sliced(nameFrom); }
+        friend bool operator==(const SeriesKey& a, const SeriesKey& b) {
+            return a.folder == b.folder && a.name() == b.name();
+        }
         friend size_t qHash(const SeriesKey& key, size_t seed = 0) noexcept {
-            return qHashMulti(seed, key.folder, key.name);
+            return qHashMulti(seed, key.folder, key.name());
         }
     };
     struct Series {
@@ -152,7 +159,7 @@ private:
 
     QHash<FileIdentity, QString> m_inputs;
     QHash<SeriesKey, qsizetype> m_seriesIndex;
-    std::vector<Series> m_series;
+    std::deque<Series> m_series;            // grows without moving what it holds
     QHash<QString, FileIdentity> m_folders; // by spelling, so a folder is examined once
     int m_sources = 0;
     QString m_lastBase;
