@@ -108,6 +108,8 @@ if wanted R3L; then
         -- cp -r "$work/tree" copy
     expect_pieces "$n"
     compare R3L "$ours" "$theirs" "cp -r" 0.7
+    # Every input's path and the run's record of its files are held to the end.
+    peak "R3L" "$tool" --quiet --tag firstName --out . "$work/tree"
     rm -rf "$work/tree"
 fi
 

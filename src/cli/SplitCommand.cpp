@@ -108,6 +108,10 @@ QString TerminalCheckMessage(StartRefusal refusal, const CommandLine& line) {
 
 } // namespace
 
+QString SplitCommand::Input::enginePath() const {
+    return standardInput ? kStandardInputDevice : path;
+}
+
 SplitCommand::SplitCommand(std::FILE* out, std::FILE* err, QString program)
     : m_console(out, err, std::move(program)) {}
 
@@ -229,7 +233,7 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
         if (path == kStandardInput) {
             const QString base =
                 PieceBase(line.outFolder, QString(), line.name.value_or(kStandardInputName));
-            settings.inputs << Input{path, kStandardInputDevice, base, true};
+            settings.inputs << Input{path, base, true};
             continue;
         }
         files = IsFolder(path) ? folderFiles(path, line.recordMode(), settings) : QStringList{path};
@@ -241,7 +245,7 @@ void SplitCommand::collectInputs(const CommandLine& line, Settings& settings) {
             const QString name = line.name.value_or(
                 descriptor ? kStandardInputName : RemoveExtension(GetFileName(file)));
             const QString folder = descriptor ? QString() : GetFolderPath(file);
-            settings.inputs << Input{file, file, PieceBase(line.outFolder, folder, name), false};
+            settings.inputs << Input{file, PieceBase(line.outFolder, folder, name), false};
         }
     }
 }
@@ -257,7 +261,7 @@ std::vector<std::uint8_t> SplitCommand::addInputs(SplitJob& job, const QList<Inp
     const auto addEach = [&](qsizetype first) {
         for (qsizetype i = first; i < inputs.size(); i += threads) {
             const Input& input = inputs.at(i);
-            alone[std::size_t(i)] = CutAlone(input.standardInput, job.addInput(input.enginePath));
+            alone[std::size_t(i)] = CutAlone(input.standardInput, job.addInput(input.enginePath()));
         }
     };
     std::vector<std::jthread> helpers;
@@ -330,7 +334,7 @@ bool SplitCommand::splitOne(const Settings& settings, const Input& input, qsizet
 // Cuts input and says how it went; false when it failed.
 bool SplitCommand::cutOne(const Settings& settings, const Input& input, SplitJob& job,
                           Controls& controls) {
-    const InputResult outcome = job.cut(JobInput{input.enginePath, input.path, input.pieceBase,
+    const InputResult outcome = job.cut(JobInput{input.enginePath(), input.path, input.pieceBase,
                                                  input.standardInput ? STDIN_FILENO : -1},
                                         controls);
     const bool failed = outcome.failed || controls.anyFailure();

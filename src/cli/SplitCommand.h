@@ -36,10 +36,10 @@ private:
     class Controls;
 
     struct Input {
-        QString path;       // as given, "-" for standard input
-        QString enginePath; // what the engine opens
-        QString pieceBase;  // the pieces' path up to "_split" (see PiecePath)
+        QString path;      // as given, "-" for standard input
+        QString pieceBase; // the pieces' path up to "_split" (see PiecePath)
         bool standardInput = false;
+        QString enginePath() const; // what the engine opens
     };
 
     struct Settings {
