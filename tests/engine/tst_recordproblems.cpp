@@ -80,6 +80,14 @@ private Q_SLOTS:
         QTest::newRow("lines counted across pretty-printed members")
             << "[\n  {\n    \"a\": 1,\n    \"b\": \"x\",\r\n    \"c\" 3\n  }\n]"_ba << 5LL << 9LL
             << u"expected ':' after the key, found '3'"_s << 0;
+        // Blanks are passed eight at a time where there are eight: runs shorter and longer.
+        QTest::newRow("lines and columns after runs of blanks between members")
+            << "[\n" + QByteArray(17, ' ') + "{\"a\": 1,\n" + QByteArray(9, ' ') + "\t" +
+                   QByteArray(8, ' ') + "\"b\" 2}]"
+            << 3LL << 23LL << u"expected ':' after the key, found '2'"_s << 0;
+        QTest::newRow("lines and columns after runs of blanks between records")
+            << "[1,\n" + QByteArray(20, ' ') + "2, \n       x]" << 3LL << 8LL
+            << u"invalid literal 'x' (true, false or null expected)"_s << 2;
         QTest::newRow("key without quotes")
             << "[{a:1}]"_ba << 1LL << 3LL << u"expected a key in double quotes, found 'a'"_s << 0;
         QTest::newRow("trailing comma")

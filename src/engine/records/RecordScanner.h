@@ -119,7 +119,10 @@ private:
     void endRecord(const char* after);
     const char* endNumber(const char* p);
     const char* endLiteral(const char* p);
-    void lineBreak(const char* p);
+    void lineBreak(const char* p) { // the line break at p
+        ++m_line;
+        m_lineStart = m_base + (p - m_chunk) + 1;
+    }
     QString unexpected(const char* p) const;
     JsonProblem tokenProblem(const QString& reason) const;
     void startToken(const char* p);

@@ -5,6 +5,7 @@
 
 #include "engine/input/Ascii.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,25 @@ inline const char* findStringStop(const char* from, const char* end) {
 // The first byte of [from, to) that is not a space or tab.
 inline const char* skipBlanks(const char* from, const char* to) {
     while (from < to && (*from == ' ' || *from == '\t'))
+        ++from;
+    return from;
+}
+
+// The first byte of [from, to) that is not a space: eight at a time, as pretty-printed text
+// indents by runs of them.
+inline const char* skipSpaces(const char* from, const char* to) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        if (const std::uint64_t other = word ^ kSpaces) {
+            if constexpr (std::endian::native == std::endian::little)
+                return from + std::countr_zero(other) / 8;
+            else
+                return from + std::countl_zero(other) / 8;
+        }
+    }
+    while (from < to && *from == ' ')
         ++from;
     return from;
 }

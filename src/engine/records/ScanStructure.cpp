@@ -12,8 +12,7 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
         const char c = *p;
         switch (c) {
         case ' ':
-            while (p + 1 < end && p[1] == ' ') // indentation comes in runs
-                ++p;
+            p = skipSpaces(p + 1, end) - 1; // indentation comes in runs
             [[fallthrough]];
         case '\t':
         case '\r':
@@ -135,10 +134,13 @@ const char* RecordScanner::passMembers(const char* p, const char* end) {
             return after - 1;
         m_expect = Expect::Key;
         const char* next = after + 1; // white space up to the next key, as pretty-printing puts
-        while (next < end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
+        for (;; ++next) {
+            if (next < end && *next == ' ')
+                next = skipSpaces(next + 1, end);
+            if (next == end || (*next != '\n' && *next != '\r' && *next != '\t'))
+                break;
             if (*next == '\n')
                 lineBreak(next);
-            ++next;
         }
         if (next == end || *next != '"')
             return next - 1;
@@ -235,11 +237,6 @@ void RecordScanner::endRecord(const char* after) {
     m_inRecord = false;
     if (!m_events.recordEnds(after))
         m_stop = true;
-}
-
-void RecordScanner::lineBreak(const char* p) {
-    ++m_line;
-    m_lineStart = m_base + (p - m_chunk) + 1;
 }
 
 } // namespace bw
