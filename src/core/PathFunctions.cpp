@@ -56,10 +56,13 @@ bool isEscapedByte(char16_t unit) {
 } // namespace
 
 QString CleanPath(const QString& p, QChar sep) {
+    // Most paths hold no two separators in a row: they are tidy as they are.
+    const QChar pair[] = {sep, sep};
+    const bool paired = p.contains(QStringView(pair, 2));
     if (sep != QLatin1Char('\\'))
-        return collapseSeparators(p, sep, false); // POSIX: no network-share form
+        return paired ? collapseSeparators(p, sep, false) : p; // POSIX: no network-share form
     if (!p.startsWith(sep))
-        return collapseSeparators(p, sep, true);
+        return paired ? collapseSeparators(p, sep, true) : p;
     qsizetype k = 0;
     while (k < p.size() && p[k] == sep)
         ++k;
