@@ -3,6 +3,7 @@
 #include "core/PathFunctions.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -215,10 +216,10 @@ FileNameList GetFilesInFolder(const QString& folder, const QString& pattern,
         }
         throw;
     }
-    const QRegularExpression wildcard = WildcardExpression(pattern);
+    const NamePattern wildcard(pattern);
     FileNameList names;
     for (const FolderEntry& entry : std::as_const(entries)) {
-        if (!entry.isFolder && wildcard.match(matchable(entry.name)).hasMatch() &&
+        if (!entry.isFolder && wildcard.matches(entry.name) &&
             (entry.opensAsFile || opensAsFile(fileSystem, path + entry.name, problems))) {
             names.append(entry.name);
         }
@@ -234,12 +235,27 @@ bool FileExistsOnDisk(const QString& path, const FileSystem& fileSystem) {
     }
 }
 
-QRegularExpression WildcardExpression(const QString& pattern) {
-    return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+NamePattern::NamePattern(const QString& pattern)
+    : m_wildcard(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)) {
+    const auto plain = [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('.') ||
+                                      c == QLatin1Char('_') || c == QLatin1Char('-'));
+    };
+    if (pattern.startsWith(QLatin1Char('*')) &&
+        std::all_of(pattern.cbegin() + 1, pattern.cend(), plain))
+        m_suffix = pattern.sliced(1);
+}
+
+bool NamePattern::matches(const QString& name) const {
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (m_suffix && ascii)
+        return name.endsWith(*m_suffix, Qt::CaseInsensitive);
+    return m_wildcard.match(matchable(name)).hasMatch();
 }
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
-    return WildcardExpression(pattern).match(matchable(name)).hasMatch();
+    return NamePattern(pattern).matches(name);
 }
 
 bool HasHiddenArchiveValue(const QString& fileName) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // AddFolder: collecting every folder beneath a starting folder, and the files in each.
 namespace bw {
@@ -81,8 +82,19 @@ bool FileExistsOnDisk(const QString& path, const FileSystem& fileSystem = RealFi
 // The wildcard match of the file listing: "*" and "?" as usual, letter case ignored, so
 // "DATA.JSON" matches "*.json".
 bool MatchesPattern(const QString& name, const QString& pattern);
-// The same match as a compiled expression, for testing many names against one pattern.
-QRegularExpression WildcardExpression(const QString& pattern);
+// The same match made ready once, for testing many names against one pattern. A pattern of "*"
+// and plain ASCII after it ("*.json", "*") matches an ASCII name by its end, letter case
+// ignored, as the expression would at many times the cost; any other pattern or name goes to
+// the expression.
+class NamePattern final {
+public:
+    explicit NamePattern(const QString& pattern);
+    bool matches(const QString& name) const;
+
+private:
+    QRegularExpression m_wildcard;
+    std::optional<QString> m_suffix;
+};
 
 // A file whose name starts with "." is this platform's hidden file; it stands for the attribute
 // value hidden plus archive (34), which keeps a file out of the list.

@@ -66,8 +66,13 @@ void classify(const QByteArray& folder, bool searchable, const dirent& entry, Fo
 // one, so "ß" stays), which puts "_" and "~" after the letters.
 QString capitals(const QString& name) {
     QString key = name;
-    for (QChar& unit : key)
-        unit = unit.toUpper();
+    for (QChar& unit : key) {
+        const char16_t u = unit.unicode();
+        if (u < 0x80) // most names are ASCII: no table to look up
+            unit = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+        else
+            unit = unit.toUpper();
+    }
     return key;
 }
 

@@ -271,6 +271,25 @@ private Q_SLOTS:
             << QStringLiteral("data.jsonl") << bw::kJsonPattern << false;
         QTest::newRow("other extension") << QStringLiteral("data.txt") << bw::kJsonPattern << false;
         QTest::newRow("every file") << QStringLiteral("README") << bw::kEveryFilePattern << true;
+        // ASCII names against "*" and plain text are matched by their ends, the rest by the
+        // expression: both ways must agree.
+        QTest::newRow("extension alone") << QStringLiteral(".json") << bw::kJsonPattern << true;
+        QTest::newRow("extension without its dot")
+            << QStringLiteral("json") << bw::kJsonPattern << false;
+        QTest::newRow("letter beyond ASCII before the extension")
+            << QStringLiteral("Zo\u00EB.JSON") << bw::kJsonPattern << true;
+        QTest::newRow("long s, which folds to s")
+            << QStringLiteral("data.j\u017Fon") << bw::kJsonPattern << true;
+        QTest::newRow("byte that is not UTF-8")
+            << QString(QChar(0xDCFF)) + QStringLiteral(".json") << bw::kJsonPattern << true;
+        QTest::newRow("every file, beyond ASCII")
+            << QStringLiteral("\u00DCber") << bw::kEveryFilePattern << true;
+        QTest::newRow("question mark")
+            << QStringLiteral("a.json") << QStringLiteral("?.json") << true;
+        QTest::newRow("question mark, two letters")
+            << QStringLiteral("ab.json") << QStringLiteral("?.json") << false;
+        QTest::newRow("star inside")
+            << QStringLiteral("data.json") << QStringLiteral("d*.JSON") << true;
     }
 
     void matchesPattern() {
