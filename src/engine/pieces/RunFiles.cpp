@@ -105,7 +105,7 @@ void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
     Series* series = seriesOf(name.base);
     if (!series) {
         m_lastIndex = qsizetype(m_series.size());
-        m_seriesIndex.insert(seriesKeyOf(name.base), m_lastIndex);
+        m_seriesIndex.insert(m_lastKey, m_lastIndex); // seriesOf just looked it up
         m_series.push_back(Series{source.id, source.inputPath, name.number, name.number});
         return;
     }
@@ -118,9 +118,10 @@ void RunFiles::addPiece(const PieceName& name, const PieceSource& source) {
 }
 
 RunFiles::Series* RunFiles::seriesOf(const QString& base) {
-    if (base != m_lastBase) {
+    if (!m_lastBase || *m_lastBase != base) {
         m_lastBase = base;
-        m_lastIndex = m_seriesIndex.value(seriesKeyOf(base), -1);
+        m_lastKey = seriesKeyOf(base);
+        m_lastIndex = m_seriesIndex.value(m_lastKey, -1);
     }
     return m_lastIndex < 0 ? nullptr : &m_series[std::size_t(m_lastIndex)];
 }

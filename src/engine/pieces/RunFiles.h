@@ -146,7 +146,7 @@ private:
     bool waitForLock(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                      std::shared_ptr<FolderLock>& held);
     // The series of base, or null when none was begun. Every piece asks twice for the same
-    // base, so the last answer is kept.
+    // base, so the last answer is kept, with its key (m_lastKey), which a new series takes.
     Series* seriesOf(const QString& base);
 
     // When the run began, and when it first held each folder it locked (another run may have
@@ -162,7 +162,8 @@ private:
     std::deque<Series> m_series;            // grows without moving what it holds
     QHash<QString, FileIdentity> m_folders; // by spelling, so a folder is examined once
     int m_sources = 0;
-    QString m_lastBase;
+    std::optional<QString> m_lastBase; // see seriesOf
+    SeriesKey m_lastKey;
     qsizetype m_lastIndex = -1;
     std::shared_ptr<Locks> m_locks; // shared with the locks, which leave it as they go
     FolderWait m_folderWait;
