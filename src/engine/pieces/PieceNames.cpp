@@ -2,6 +2,8 @@
 
 #include "core/PathFunctions.h"
 
+#include <QStringBuilder>
+
 namespace bw {
 
 QString OutputBase(const QString& folder, const QString& inputPath) {
@@ -12,7 +14,8 @@ QString OutputBase(const QString& folder, const QString& inputPath) {
 }
 
 QString PiecePath(const QString& base, std::int64_t number, const QString& extension) {
-    return base + QStringLiteral("_split") + QString::number(number) + extension;
+    // Built in one go: a piece's name is made for every piece.
+    return base % u"_split" % QString::number(number) % extension;
 }
 
 bool IsJsonLinesName(const QString& path) {
