@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -47,7 +48,7 @@ QString PieceBase(const std::optional<QString>& outFolder, const QString& inputF
     const QString folder = outFolder.value_or(inputFolder);
     if (folder.isEmpty())
         return pieceName;
-    return CleanPath(folder + platformSeparator() + pieceName);
+    return CleanPath(folder % platformSeparator() % pieceName); // held to the end: no room to spare
 }
 
 // More threads than this only wait for the disk.

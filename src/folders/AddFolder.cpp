@@ -3,6 +3,7 @@
 #include "core/PathFunctions.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -279,7 +280,7 @@ QStringList ListableFilesInFolder(const QString& folder, const QString& pattern,
     // GetFilesInFolder has already checked that each name opens as a file.
     for (const QString& name : GetFilesInFolder(path, pattern, fileSystem, listable)) {
         if (!leftOutByName(name)) {
-            rows.append(CleanPath(path + kSeparator + name));
+            rows.append(CleanPath(path % kSeparator % name)); // held to the end: no room to spare
         }
     }
     return rows;

@@ -10,7 +10,7 @@ QString OutputBase(const QString& folder, const QString& inputPath) {
     const QString name = RemoveExtension(GetFileName(inputPath));
     if (folder.isEmpty())
         return name;
-    return CleanPath(folder + platformSeparator() + name);
+    return CleanPath(folder % platformSeparator() % name);
 }
 
 QString PiecePath(const QString& base, std::int64_t number, const QString& extension) {
