@@ -21,6 +21,8 @@ const char* RecordScanner::scanStructure(const char* p, const char* end) {
             continue;
         case '\n':
             lineBreak(p);
+            if (p + 1 < end && p[1] == ' ') // and the next line's indentation
+                p = skipSpaces(p + 2, end) - 1;
             if (m_expect == Expect::TopGap)
                 m_expect = Expect::TopValue;
             continue;
