@@ -175,17 +175,11 @@ std::optional<Problem::Refusal> RunFiles::lockFolderOf(const QString& piecePath,
         std::this_thread::yield(); // its last holder is letting go of it this moment
     if (took != Take::Held && !waitForLock(folder, id, mine, held))
         return m_folderWait ? Problem::Refusal::WaitStopped : Problem::Refusal::FolderBusy;
-    if (m_keepLast)
-        keep(held);
     const std::lock_guard guard(m_mutex);
+    if (m_keepLast)
+        keptBefore = std::exchange(m_kept, held);
     since = m_firstHeld.value(id, m_began);
     return std::nullopt;
-}
-
-void RunFiles::keep(const std::shared_ptr<FolderLock>& lock) {
-    std::shared_ptr<FolderLock> other; // as in takeKept
-    const std::lock_guard guard(m_mutex);
-    other = std::exchange(m_kept, lock);
 }
 
 // Under the mutex of the table, so that a lock the run lets go of is gone from the table and

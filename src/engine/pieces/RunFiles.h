@@ -142,7 +142,6 @@ private:
     enum class Take { Held, Busy, Leaving };
     Take tryTake(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                  std::shared_ptr<FolderLock>& held);
-    void keep(const std::shared_ptr<FolderLock>& lock);
     bool waitForLock(const QString& folder, FileIdentity id, std::shared_ptr<FolderLock>& mine,
                      std::shared_ptr<FolderLock>& held);
     // The series of base, or null when none was begun. Every piece asks twice for the same
