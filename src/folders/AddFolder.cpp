@@ -248,9 +248,8 @@ NamePattern::NamePattern(const QString& pattern)
 }
 
 bool NamePattern::matches(const QString& name) const {
-    const bool ascii =
-        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (m_suffix && ascii)
+    const auto ascii = [](QChar c) { return c.unicode() < 0x80; };
+    if (m_suffix && std::all_of(name.cbegin(), name.cend(), ascii))
         return name.endsWith(*m_suffix, Qt::CaseInsensitive);
     return m_wildcard.match(matchable(name)).hasMatch();
 }
